@@ -1,0 +1,361 @@
+#pragma once
+
+#include "platform/grid/GridData.h"
+#include "platform/grid/GridPanels.h"
+#include "platform/grid/GridTypes.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSet>
+#include <QTableView>
+
+#include <functional>
+
+class TGridTableView;
+class QLineEdit;
+class QVBoxLayout;
+
+enum class TGridRowKind { Data, Group, GroupFooter };
+
+struct TGridRow
+{
+    TGridRowKind Kind = TGridRowKind::Data;
+    int Record = -1; // data rows
+    int Level = 0;
+    int Group = -1; // group and group-footer rows; the innermost group of a data row
+};
+
+struct TGridGroup
+{
+    int Level = 0;
+    int Column = -1;
+    QVariant Value;
+    int Count = 0;
+    int Parent = -1;
+    int Row = -1; // display row of the group row
+    QString Key;
+    QList<QVariant> Summaries; // per column, for columns with a group summary
+};
+
+// What the view shows: the records that pass the find panel and the filter row, sorted,
+// with group rows, group footers and pinned rows. One index list, rebuilt on each change.
+class TGridViewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TGridViewModel(TGridTableView *iView);
+
+    void SetSource(QAbstractItemModel *iSource);
+    QAbstractItemModel *Source() const { return FSource; }
+    QVariant SourceValue(int iRecord, int iColumn) const;
+    int SourceRecordCount() const;
+
+    void Rebuild();
+
+    const TGridRow &Row(int iRow) const { return FRows.at(iRow); }
+    int RowCountAll() const { return int(FRows.size()); }
+    int RowOfRecord(int iRecord) const;
+    const TGridGroup &Group(int iGroup) const { return FGroups.at(iGroup); }
+    int GroupCount() const { return int(FGroups.size()); }
+    // The records that pass the filtering, in view order, whatever the groups' expansion.
+    const QList<int> &FilteredRecords() const { return FFiltered; }
+    const QList<int> &PinnedRecords() const { return FPinnedOrder; }
+    QVariant FooterValue(int iColumn) const { return FFooter.value(iColumn); }
+    QString SummaryText(const QVariant &iValue, int iColumn, TGridSummaryKind iKind) const;
+
+    bool RecordPasses(int iRecord, const QList<int> &iFindColumns) const;
+
+    int rowCount(const QModelIndex &iParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &iParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &iIndex, int iRole = Qt::DisplayRole) const override;
+    bool
+    setData(const QModelIndex &iIndex, const QVariant &iValue, int iRole = Qt::EditRole) override;
+    QVariant headerData(int iSection, Qt::Orientation iOrientation, int iRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &iIndex) const override;
+    void sort(int iColumn, Qt::SortOrder iOrder) override;
+
+private:
+    friend class TGridTableView;
+    struct TKeyColumn;
+    void BuildGroups(const std::vector<TKeyColumn> &iKeys,
+                     int iLevel,
+                     int iFirst,
+                     int iLast,
+                     int iParent,
+                     const QString &iParentKey);
+    void SourceChanged();
+    QList<QVariant> Summaries(int iFirst, int iLast, bool iGroup) const;
+
+    TGridTableView *FView; // Not owned.
+    QPointer<QAbstractItemModel> FSource;
+    TGridDataModel *FData = nullptr; // fast path when the source is the view's own store
+    QList<int> FFiltered;
+    QList<int> FPinnedOrder;
+    QList<TGridRow> FRows;
+    QList<TGridGroup> FGroups;
+    QList<QVariant> FFooter;
+    bool FRebuilding = false;
+};
+
+// Column header with band captions above and the filter row below the section captions.
+class TGridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TGridHeader(TGridTableView *iView);
+    void SetBandHeight(int iHeight);
+    void SetFilterRowVisible(bool iVisible);
+    bool IsFilterRowVisible() const { return FFilterRow; }
+    QLineEdit *FilterEditor(int iColumn) const { return FEditors.value(iColumn); }
+    void UpdateFilterEditors();
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *iPainter, const QRect &iRect, int iLogical) const override;
+    void paintEvent(QPaintEvent *iEvent) override;
+    bool viewportEvent(QEvent *iEvent) override;
+
+private:
+    void PlaceEditors();
+    int FilterHeight() const;
+
+    TGridTableView *FView; // Not owned.
+    int FBandHeight = 0;
+    bool FFilterRow = false;
+    QList<QLineEdit *> FEditors; // owned by the header's viewport
+};
+
+class TGridTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TGridTableView(QWidget *iParent = nullptr);
+    ~TGridTableView() override;
+
+    // Columns and bands
+    int AddColumn(const TGridColumn &iColumn);
+    void ClearColumns();
+    int ColumnCount() const { return int(FColumns.size()); }
+    const TGridColumn &Column(int iColumn) const { return FColumns.at(iColumn); }
+    TGridColumn &ColumnRef(int iColumn) { return FColumns[iColumn]; }
+    int ColumnByName(const QString &iName) const;
+    void SetColumnCaption(int iColumn, const QString &iCaption);
+    void SetColumnVisible(int iColumn, bool iVisible);
+    bool IsColumnVisible(int iColumn) const;
+    void SetColumnEditor(int iColumn, const TGridEditorProperties &iEditor);
+    QList<int> VisibleColumns() const; // in visual order
+    int AddBand(const TGridBand &iBand);
+    int BandCount() const { return int(FBands.size()); }
+    const TGridBand &Band(int iBand) const { return FBands.at(iBand); }
+    void SetBandHeadersVisible(bool iVisible);
+    bool BandHeadersVisible() const { return FBandHeaders; }
+
+    // Data: unbound (the own store) or bound to any table model
+    TGridDataModel *DataController() const { return FData; }
+    void SetSourceModel(QAbstractItemModel *iModel); // nullptr returns to the own store
+    TGridViewModel *ViewModel() const { return FViewModel; }
+    void BeginUpdate();
+    void EndUpdate();
+    int RecordCount() const { return FViewModel->SourceRecordCount(); }
+    void SetRecordCount(int iCount) { FData->SetRecordCount(iCount); }
+    QVariant Value(int iRecord, int iColumn) const
+    {
+        return FViewModel->SourceValue(iRecord, iColumn);
+    }
+    void SetValue(int iRecord, int iColumn, const QVariant &iValue);
+    void SetValue(int iRecord, int iColumn, const QString &iText);
+    QString DisplayText(int iRecord, int iColumn) const;
+
+    // Find panel
+    void SetFindPanelMode(TPanelMode iMode);
+    TPanelMode FindPanelMode() const { return FFindPanelMode; }
+    bool IsFindPanelVisible() const;
+    void ShowFindPanel(); // Ctrl+F
+    void HideFindPanel();
+    QString FindText() const { return FFindText; }
+    void SetFindText(const QString &iText);
+    TFindPanel *FindPanel() const { return FFindPanel; }
+
+    // Filter row and filter box
+    void SetFilterRowVisible(bool iVisible);
+    bool IsFilterRowVisible() const;
+    void SetFilterCondition(int iColumn, const QVariant &iCondition);
+    QVariant FilterCondition(int iColumn) const { return FConditions.value(iColumn); }
+    void ClearFilter(); // filter row conditions
+    bool IsFiltered() const;
+    QString FilterText() const;
+    void SetFilterBoxMode(TPanelMode iMode);
+    TPanelMode FilterBoxMode() const { return FFilterBoxMode; }
+    // The records the view shows (after the find panel and the filter row), in view order,
+    // including those inside collapsed groups and pinned rows.
+    QList<int> ViewRecords() const;
+
+    // Sorting
+    void SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort);
+    QList<QPair<int, Qt::SortOrder>> SortOrder() const { return FSort; }
+    void SetAllowSorting(bool iAllow);
+    bool AllowSorting() const { return FAllowSorting; }
+
+    // Grouping and summaries
+    void SetGroupColumns(const QList<int> &iColumns);
+    QList<int> GroupColumns() const { return FGroupColumns; }
+    void SetAllowGrouping(bool iAllow) { FAllowGrouping = iAllow; }
+    bool AllowGrouping() const { return FAllowGrouping; }
+    void SetGroupByBoxVisible(bool iVisible);
+    bool IsGroupByBoxVisible() const { return FGroupByBoxVisible; }
+    void SetGroupExpanded(int iGroup, bool iExpanded);
+    bool IsGroupExpanded(int iGroup) const;
+    void ExpandAll();
+    void CollapseAll();
+    void SetGroupFootersVisible(bool iVisible);
+    bool GroupFootersVisible() const { return FGroupFooters; }
+    void SetFooterVisible(bool iVisible);
+    bool IsFooterVisible() const { return FFooterVisible; }
+    QString FooterText(int iColumn) const;
+    void SetFixedGroups(bool iFixed);
+    bool FixedGroups() const { return FFixedGroups; }
+
+    // Pinned rows
+    void SetFixedRowsEnabled(bool iEnabled);
+    bool FixedRowsEnabled() const { return FFixedRows; }
+    void SetRecordPinned(int iRecord, bool iPinned);
+    bool IsRecordPinned(int iRecord) const { return FPinned.contains(iRecord); }
+
+    // Column sizing
+    void SetColumnAutoWidth(bool iOn);
+    bool ColumnAutoWidth() const { return FColumnAutoWidth; }
+    void SetCellAutoHeight(bool iOn);
+    bool CellAutoHeight() const { return FCellAutoHeight; }
+    void BestFitColumns(); // switches column auto width off first
+
+    // Behaviour
+    void SetEditable(bool iEditable) { FEditable = iEditable; }
+    bool IsEditable() const { return FEditable; }
+    void SetRowSelect(bool iRowSelect);
+    void SetMultiSelect(bool iMultiSelect);
+    void SetIndicatorVisible(bool iVisible);
+
+    // Focus and selection
+    int FocusedRecordIndex() const;
+    int RecordOfRow(int iRow) const;
+    int RowOfRecord(int iRecord) const { return FViewModel->RowOfRecord(iRecord); }
+    QList<int> SelectedRecords() const; // ascending
+    void FocusRecordIndex(int iRecord);
+    void FocusSelectedEdge(bool iFirst);
+    void RefocusGridItem();
+
+    // Styles and images
+    std::function<void(int iRecord, int iColumn, TGridContentStyle &ioStyle)> OnGetContentStyle;
+    void SetImages(const QList<QIcon> &iImages) { FImages = iImages; }
+    QIcon Image(int iIndex) const { return FImages.value(iIndex); }
+
+    // Editors: per row (or cell) properties; nullptr keeps the column's editor.
+    std::function<const TGridEditorProperties *(int iRecord, int iColumn)> OnGetEditorProperties;
+    const TGridEditorProperties &EditorProperties(int iRecord, int iColumn) const;
+    // Validation of an edited value: false keeps the editor open with the error text.
+    std::function<bool(int iRecord, int iColumn, QVariant &ioValue, QString &oError)> OnValidate;
+    QString LastEditError() const { return FLastEditError; }
+
+    // Layout: columns, widths, order, visibility, sorting, grouping and options
+    QByteArray SaveLayout() const;
+    bool RestoreLayout(const QByteArray &iLayout);
+
+    // For exporters: visible columns in visual order, all records in view order with the
+    // groups expanded, and the texts as shown.
+    QList<int> ExportColumns() const { return VisibleColumns(); }
+    QList<int> ExportRecords() const { return ViewRecords(); }
+
+    QWidget *Site() const { return FSite; } // the grid control holding the panels
+    using QTableView::edit;
+    bool IsEditing() const { return state() == EditingState; }
+
+signals:
+    void CellClick(int iRecord, int iColumn);
+    void CellDblClick(int iRecord, int iColumn);
+    void ButtonClick(int iRecord, int iColumn);
+    void ValueEdited(int iRecord, int iColumn);
+    void FocusedRecordChanged(int iRecord);
+    void LayoutChanged();
+
+protected:
+    void commitData(QWidget *iEditor) override;
+    void closeEditor(QWidget *iEditor, QAbstractItemDelegate::EndEditHint iHint) override;
+    void mousePressEvent(QMouseEvent *iEvent) override;
+    void mouseReleaseEvent(QMouseEvent *iEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent *iEvent) override;
+    void mouseMoveEvent(QMouseEvent *iEvent) override;
+    void leaveEvent(QEvent *iEvent) override;
+    void keyPressEvent(QKeyEvent *iEvent) override;
+    void paintEvent(QPaintEvent *iEvent) override;
+    bool edit(const QModelIndex &iIndex, EditTrigger iTrigger, QEvent *iEvent) override;
+
+private:
+    friend class TGridViewModel;
+    friend class TGridHeader;
+    friend class TGridItemDelegate;
+    friend class TGrid;
+    void Refresh();
+    void UpdatePanels();
+    void UpdateSpans();
+    void ApplyColumn(int iColumn);
+    void HeaderContextMenu(const QPoint &iPos);
+    QRect PinRect(const QModelIndex &iIndex) const;
+    int PinColumn() const;
+
+    TGridDataModel *FData; // owned
+    TGridViewModel *FViewModel; // owned
+    TGridHeader *FHeader; // owned by the view
+    QWidget *FSite = nullptr; // the TGrid, when there is one; not owned
+    TFindPanel *FFindPanel = nullptr;
+    TFilterBox *FFilterBox = nullptr;
+    TGroupByBox *FGroupByBox = nullptr;
+    TFooterBar *FFooter = nullptr;
+    QList<TGridColumn> FColumns;
+    QList<TGridBand> FBands;
+    QList<QIcon> FImages;
+    QHash<int, QVariant> FConditions;
+    QList<QPair<int, Qt::SortOrder>> FSort;
+    QList<int> FGroupColumns;
+    QSet<QString> FCollapsed;
+    QSet<int> FPinned;
+    QList<int> FPinnedOrder;
+    QString FFindText;
+    QString FLastEditError;
+    TPanelMode FFindPanelMode = TPanelMode::Never;
+    TPanelMode FFilterBoxMode = TPanelMode::OnDemand;
+    bool FFindPanelOpen = false;
+    bool FBandHeaders = false;
+    bool FAllowSorting = true;
+    bool FAllowGrouping = true;
+    bool FGroupByBoxVisible = false;
+    bool FGroupFooters = false;
+    bool FFooterVisible = false;
+    bool FFixedGroups = false;
+    bool FFixedRows = false;
+    bool FColumnAutoWidth = false;
+    bool FCellAutoHeight = false;
+    bool FEditable = true;
+    bool FEditRejected = false;
+    int FUpdateCount = 0;
+    int FHoverRow = -1;
+    int FSpanRows = 0;
+};
+
+// The grid control: find panel, group-by box and filter box above its table view, footer below.
+class TGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TGrid(QWidget *iParent = nullptr);
+    TGridTableView *View() const { return FView; }
+
+private:
+    TGridTableView *FView;
+};
+
+// Helpers the windows share.
+void FocusRecordIndex(TGridTableView *iView, int iRecord);
+void FocusSelectedEdge(TGridTableView *iView, bool iFirst);
+void RefocusGridItem(TGridTableView *iView);

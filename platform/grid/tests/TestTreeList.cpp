@@ -1,0 +1,262 @@
+// Tree list: nodes from levels, find panel with ancestors, expansion by level, sorting per
+// level, editors, layout and export, driven headless.
+
+#include "platform/grid/GridPrint.h"
+#include "platform/grid/TreeList.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum { ColType, ColName, ColSelected };
+
+// Europe > Germany > (Berlin, Bonn); Europe > France > Paris; Asia > Japan
+struct TTreeFixture
+{
+    TTreeList Tree;
+    QHash<QString, int> Nodes;
+
+    TTreeFixture()
+    {
+        TGridColumn type;
+        type.Name = QStringLiteral("TreeItemsType");
+        type.Caption = QStringLiteral("Type");
+        type.Visible = false;
+        type.Offered = false;
+        Tree.AddColumn(type);
+        TGridColumn name;
+        name.Name = QStringLiteral("TreeItemsName");
+        name.Caption = QStringLiteral("Name");
+        name.Width = 200;
+        Tree.AddColumn(name);
+        TGridColumn selected;
+        selected.Name = QStringLiteral("TreeItemsSelected");
+        selected.Caption = QStringLiteral("Selected");
+        selected.Editor.Kind = TGridEditorKind::CheckBox;
+        Tree.AddColumn(selected);
+        const QList<QPair<int, QString>> rows
+            = { { 1, QStringLiteral("Europe") }, { 2, QStringLiteral("Germany") },
+                { 3, QStringLiteral("Bonn") },   { 3, QStringLiteral("Berlin") },
+                { 2, QStringLiteral("France") }, { 3, QStringLiteral("Paris") },
+                { 1, QStringLiteral("Asia") },   { 2, QStringLiteral("Japan") } };
+        QList<int> last;
+        Tree.BeginUpdate();
+        for (const auto &[level, name] : rows) {
+            last.resize(qMax(last.size(), qsizetype(level)));
+            const int node = Tree.AddNode(level == 1 ? -1 : last.at(level - 2));
+            last[level - 1] = node;
+            Tree.SetValue(
+                node, ColType, level == 3 ? QStringLiteral("Item") : QStringLiteral("Sum"));
+            Tree.SetValue(node, ColName, name);
+            Tree.SetValue(node, ColSelected, false);
+            Tree.SetImageIndex(node, level == 3 ? 211 : 178);
+            Nodes.insert(name, node);
+        }
+        Tree.EndUpdate();
+        Tree.ExpandAll();
+    }
+
+    QStringList Names(const QList<int> &iNodes) const
+    {
+        QStringList result;
+        for (int node : iNodes)
+            result.append(Tree.Value(node, ColName).toString());
+        return result;
+    }
+};
+
+TEST(TreeList, ModelPassesTheModelTester)
+{
+    TTreeFixture f;
+    QAbstractItemModelTester tester(f.Tree.Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    f.Tree.SetFindText(QStringLiteral("par"));
+    f.Tree.SetAllowSorting(true);
+    f.Tree.SetSortOrder({ { ColName, Qt::AscendingOrder } });
+    f.Tree.DeleteNode(f.Nodes.value(QStringLiteral("Germany")));
+}
+
+TEST(TreeList, FindPanelKeepsTheAncestorsOfMatches)
+{
+    struct Case
+    {
+        const char *Name;
+        QString Text;
+        QStringList Expected;
+    };
+    const QList<Case> cases = {
+        { "leaf match shows its parents",
+          QStringLiteral("BER"),
+          { "Europe", "Germany", "Berlin" } },
+        { "two branches",
+          QStringLiteral("an"),
+          { "Europe", "Germany", "France", "Asia", "Japan" } },
+        { "top match alone", QStringLiteral("asia"), { "Asia" } },
+        { "no match", QStringLiteral("xyz"), {} },
+        { "hidden Type column is not searched", QStringLiteral("Item"), {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeFixture f;
+        f.Tree.SetFindPanelMode(TPanelMode::Always);
+        f.Tree.FindPanel()->SetText(c.Text);
+        EXPECT_EQ(f.Names(f.Tree.ViewNodes()), c.Expected);
+    }
+}
+
+TEST(TreeList, ExpandLevel)
+{
+    struct Case
+    {
+        int Level;
+        QStringList Shown;
+    };
+    const QList<Case> cases = {
+        { 0, { "Europe", "Asia" } },
+        { 1, { "Europe", "Germany", "France", "Asia", "Japan" } },
+        { -1, { "Europe", "Germany", "Bonn", "Berlin", "France", "Paris", "Asia", "Japan" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Level);
+        TTreeFixture f;
+        ExpandTreeListLevel(&f.Tree, c.Level);
+        QStringList shown;
+        for (const auto &node : f.Tree.ExportNodes())
+            shown.append(f.Tree.Value(node.first, ColName).toString());
+        EXPECT_EQ(shown, c.Shown);
+    }
+}
+
+TEST(TreeList, SortsWithinEachLevelOrKeepsTheOrderOfAdding)
+{
+    TTreeFixture f;
+    EXPECT_EQ(f.Names(f.Tree.ViewNodes()).mid(0, 4),
+              QStringList({ "Europe", "Germany", "Bonn", "Berlin" }));
+    f.Tree.SetAllowSorting(true);
+    f.Tree.SetSortOrder({ { ColName, Qt::AscendingOrder } });
+    EXPECT_EQ(
+        f.Names(f.Tree.ViewNodes()),
+        QStringList({ "Asia", "Japan", "Europe", "France", "Paris", "Germany", "Berlin", "Bonn" }));
+    // The expansion survives the re-sort.
+    EXPECT_TRUE(f.Tree.View()->isExpanded(f.Tree.Model()->IndexOfNode(f.Nodes.value("Germany"))));
+}
+
+TEST(TreeList, ExportFollowsTheExpansionOnScreen)
+{
+    TTreeFixture f;
+    f.Tree.SetExpanded(f.Nodes.value("Germany"), false);
+    f.Tree.SetExpanded(f.Nodes.value("Asia"), false);
+    QList<QPair<QString, int>> rows;
+    for (const auto &node : f.Tree.ExportNodes())
+        rows.append({ f.Tree.Value(node.first, ColName).toString(), node.second });
+    const QList<QPair<QString, int>> expected
+        = { { "Europe", 0 }, { "Germany", 1 }, { "France", 1 }, { "Paris", 2 }, { "Asia", 0 } };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(f.Tree.ExportColumns(), QList<int>({ ColName, ColSelected }));
+    const TPrintTable table = TreeListPrintTable(&f.Tree);
+    EXPECT_EQ(table.Rows.size(), 5);
+    EXPECT_EQ(table.Rows.at(3).Level, 2);
+}
+
+TEST(TreeList, CheckBoxPostsAtOnceAndStyleAndImages)
+{
+    TTreeFixture f;
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::blue);
+    QList<QIcon> images(300);
+    images[178] = QIcon(pixmap);
+    f.Tree.SetImages(images);
+    f.Tree.OnGetContentStyle = [&f](int iNode, int, TGridContentStyle &ioStyle) {
+        ioStyle.Bold = f.Tree.Value(iNode, ColType).toString() == QStringLiteral("Sum");
+    };
+    const int europe = f.Nodes.value("Europe");
+    const QModelIndex name = f.Tree.Model()->IndexOfNode(europe, ColName);
+    EXPECT_TRUE(name.data(Qt::FontRole).value<QFont>().bold());
+    // The node image sits in the first shown column.
+    EXPECT_FALSE(name.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(
+        f.Tree.Model()->IndexOfNode(europe, ColSelected).data(Qt::DecorationRole).isValid());
+    f.Tree.SetNodeImagesVisible(false);
+    EXPECT_FALSE(name.data(Qt::DecorationRole).isValid());
+
+    QSignalSpy edited(&f.Tree, &TTreeList::ValueEdited);
+    EXPECT_TRUE(f.Tree.Model()->setData(
+        f.Tree.Model()->IndexOfNode(europe, ColSelected), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(f.Tree.Value(europe, ColSelected).toBool());
+    EXPECT_EQ(edited.count(), 1);
+    f.Tree.SetEditable(false);
+    EXPECT_FALSE(f.Tree.Model()->flags(f.Tree.Model()->IndexOfNode(europe, ColSelected))
+                 & Qt::ItemIsEditable);
+}
+
+TEST(TreeList, FocusShowsTheNodeAndSurvivesARebuild)
+{
+    TTreeFixture f;
+    f.Tree.CollapseAll();
+    const int paris = f.Nodes.value("Paris");
+    f.Tree.SetFocusedNode(paris);
+    EXPECT_EQ(f.Tree.FocusedNode(), paris);
+    EXPECT_TRUE(f.Tree.IsExpanded(f.Nodes.value("France")));
+    EXPECT_EQ(f.Tree.SelectedNodes(), QList<int>({ paris }));
+    f.Tree.SetFindText(QStringLiteral("a"));
+    EXPECT_EQ(f.Tree.FocusedNode(), paris);
+    RefreshTreeListFocusedColumn(&f.Tree);
+    EXPECT_EQ(f.Tree.FocusedNode(), paris);
+}
+
+TEST(TreeList, FindPanelAndFilterBoxModes)
+{
+    TTreeFixture f;
+    f.Tree.show();
+    EXPECT_FALSE(f.Tree.FindPanel()->isVisible());
+    f.Tree.ShowFindPanel();
+    EXPECT_TRUE(f.Tree.FindPanel()->isVisible());
+    f.Tree.SetFilterCondition(ColName, QStringLiteral("o"));
+    auto *box = f.Tree.findChild<TFilterBox *>(QStringLiteral("FilterBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(f.Names(f.Tree.ViewNodes()), QStringList({ "Europe", "Germany", "Bonn" }));
+    emit box->ClearRequested();
+    EXPECT_EQ(f.Tree.ViewNodes().size(), 8);
+}
+
+TEST(TreeList, LayoutRoundTripWithoutCreatingColumns)
+{
+    QByteArray layout;
+    {
+        TTreeFixture f;
+        f.Tree.View()->header()->moveSection(ColSelected, 0);
+        f.Tree.View()->header()->resizeSection(ColName, 150);
+        f.Tree.SetColumnVisible(ColType, true);
+        layout = f.Tree.SaveLayout();
+    }
+    TTreeList other;
+    TGridColumn name;
+    name.Name = QStringLiteral("TreeItemsName");
+    other.AddColumn(name);
+    ASSERT_TRUE(other.RestoreLayout(layout));
+    EXPECT_EQ(other.ColumnCount(), 1);
+    EXPECT_EQ(other.View()->columnWidth(0), 150);
+
+    TTreeFixture g;
+    ASSERT_TRUE(g.Tree.RestoreLayout(layout));
+    EXPECT_EQ(g.Tree.VisibleColumns(), QList<int>({ ColSelected, ColType, ColName }));
+    EXPECT_FALSE(g.Tree.RestoreLayout(QByteArray("\x00\x01", 2)));
+}
+
+TEST(TreeList, DeletingANodeTakesItsSubtree)
+{
+    TTreeFixture f;
+    f.Tree.DeleteNode(f.Nodes.value("Germany"));
+    EXPECT_EQ(f.Names(f.Tree.ViewNodes()),
+              QStringList({ "Europe", "France", "Paris", "Asia", "Japan" }));
+    EXPECT_FALSE(f.Tree.IsNode(f.Nodes.value("Berlin")));
+    EXPECT_EQ(f.Tree.AddNode(f.Nodes.value("Berlin")), -1);
+    EXPECT_EQ(f.Tree.NodeLevel(f.Nodes.value("Paris")), 2);
+}
+
+} // namespace
