@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Runs the built stand-in server (morvex-server) for one test: on a free loopback port, with a
+// fresh temporary copy of the demo data and the test controls on, stopped when the fixture
+// goes. The HTTPS variant adds a listener with a throwaway self-signed certificate, made with
+// the openssl tool, that the client trusts through CaCertificate().
+//
+// Targets whose tests use it must depend on morvex-server (add_dependencies). The server ends
+// with the thread that started it: start it on the test's own thread.
+class TServerFixture
+{
+public:
+    struct TOptions
+    {
+        bool Https = false;
+        // Further command-line options, for example {"--max-body", "4096"}.
+        QStringList Arguments;
+    };
+
+    TServerFixture();
+    ~TServerFixture();
+    TServerFixture(const TServerFixture &) = delete;
+    TServerFixture &operator=(const TServerFixture &) = delete;
+
+    // Starts the server and waits until it answers; false with a message when it cannot.
+    bool Start(QString &oError);
+    bool Start(const TOptions &iOptions, QString &oError);
+    void Stop();
+    bool IsRunning() const;
+
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    int Port() const { return FPort; }
+    // "http://127.0.0.1:<port>/rpc"
+    QString Url() const;
+    int HttpsPort() const { return FHttpsPort; }
+    // "https://127.0.0.1:<port>/rpc"; the certificate names 127.0.0.1, ::1 and localhost.
+    QString HttpsUrl() const;
+    // The PEM certificate for the client's trust store (HTTPS variant).
+    QString CaCertificate() const { return FCertificate; }
+
+    // The server's data folder (database files; server files under "files") and, beside it,
+    // a folder that path-escape tests may aim at.
+    QString DataDir() const;
+    QString FilesDir() const;
+    QString SacrificialDir() const;
+
+    // POSTs a request body to "/rpc" over plain HTTP and gives the raw reply body.
+    bool Post(const QByteArray &iBody, QByteArray &oReply, QString &oError, int *oStatus = nullptr);
+    // The lines joined and ended by CR LF, as the clients send them.
+    static QByteArray Script(const QStringList &iLines);
+
+    // Test controls: "/control/<iCommand>" with a JSON object. The commands are "ping",
+    // "reset", "log" ({"Since", "Command"}), "log/clear", "log/mask" ({"Mask"}), "log/wait"
+    // ({"Count", "TimeoutMs"}), "rules" (a rule object), "rules/clear", "sessions/expire"
+    // ({"Uid"} or all), "sessions/sequential" ({"On"}).
+    bool Control(const QString &iCommand,
+                 const QJsonObject &iRequest,
+                 QJsonObject &oReply,
+                 QString &oError);
+    bool Control(const QString &iCommand, const QJsonObject &iRequest = QJsonObject());
+
+    // The request log entries (oldest first), optionally only one command's.
+    QJsonArray RequestLog(const QString &iCommand = QString(), qint64 iSince = 0);
+    bool ClearLog() { return Control(QStringLiteral("log/clear")); }
+    // A reply rule: {"Command", "Key", "Value", "Count", "DelayMs", "Status", "Location",
+    // "RawBase64" or "RawHex", "Compression" ("gzip", "deflate", "rawdeflate"),
+    // "Refuse" (true or output lines), "EmptyBody"}.
+    bool AddRule(const QJsonObject &iRule) { return Control(QStringLiteral("rules"), iRule); }
+    bool ClearRules() { return Control(QStringLiteral("rules/clear")); }
+    bool Reset() { return Control(QStringLiteral("reset")); }
+    bool ExpireSessions() { return Control(QStringLiteral("sessions/expire")); }
+
+    // The server's standard error so far, for failure messages.
+    QString ServerErrors() const;
+
+private:
+    bool Exchange(const QByteArray &iMethod,
+                  const QByteArray &iPath,
+                  const QByteArray &iBody,
+                  const QByteArray &iContentType,
+                  int &oStatus,
+                  QByteArray &oBody,
+                  QString &oError);
+    bool MakeCertificate(QString &oError);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QProcess> FProcess;
+    int FPort = 0;
+    int FHttpsPort = 0;
+    QString FCertificate;
+    QString FKey;
+    mutable QByteArray FErrors;
+};
