@@ -26,6 +26,7 @@ function(morvex_tests prefix)
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} morvex_test_main GTest::gtest GTest::gmock)
         target_precompile_headers(${target} REUSE_FROM morvex_test_main)
         add_test(NAME ${target} COMMAND ${target})
+        set_property(GLOBAL APPEND PROPERTY MORVEX_TEST_TARGETS ${target})
         set_tests_properties(${target} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORVEX_BINARY_DIR=${PROJECT_BINARY_DIR}"
             TIMEOUT 600)

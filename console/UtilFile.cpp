@@ -1,0 +1,30 @@
+#include "console/UtilFile.h"
+
+#include <QDir>
+
+#ifndef MORVEX_VERSION
+#define MORVEX_VERSION ""
+#endif
+
+void ForceDirectory(const QString &iDirectory)
+{
+    QDir dir(iDirectory);
+    if (!dir.exists())
+        QDir().mkdir(dir.absolutePath());
+}
+
+QString GetExeVersion()
+{
+    return QStringLiteral(MORVEX_VERSION);
+}
+
+QString CommonDataFolder()
+{
+    const QString dataDir = qEnvironmentVariable("MORVEX_DATA_DIR");
+    if (!dataDir.isEmpty())
+        return QDir::cleanPath(dataDir);
+    QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.isEmpty())
+        xdg = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(xdg + QStringLiteral("/morvex"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/UtilConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+class TLog;
+
+// The console's global state, built once at start (InitVariables) and ended by
+// FinalizeVariables. ConsoleConnection is declared with TConnection.
+
+extern QString ExeVersion;
+// Set at every successful logon: the built-in debug user name was typed.
+extern bool DebugMode;
+// "Software\MorvexConsole": the key below which every settings section lies.
+extern QString RegistryRoot;
+// Each with a trailing separator, except LogFolder.
+extern QString StartFolder;
+extern QString DataFolder;
+extern QString LogFolder;
+extern TLog *ConsoleLog; // Owned by the globals.
+extern bool BatchMode;
+extern QString BatchFile;
+extern bool BatchIgnoreErrors;
+
+// Folders, log, connection from the registry, then the command line.
+void InitVariables();
+// Applies the program's arguments to the globals and the connection.
+void ReadCommandLine();
+void ReadCommandLine(const QStringList &iArguments);
+// Ends an open session, frees the log and the connection.
+void FinalizeVariables();

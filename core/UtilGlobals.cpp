@@ -1,0 +1,4 @@
+#include "core/UtilGlobals.h"
+
+int AskDialogResult = 0;
+QString SkinName;
