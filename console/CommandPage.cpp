@@ -1,6 +1,6 @@
 #include "console/CommandPage.h"
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/UtilDialog.h"
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
@@ -130,7 +130,7 @@ TStringGrid *CreateGrid(QWidget *iParent, const QString &iName, QMenu *iPopup)
 } // namespace
 
 std::function<void(TStringGrid *)> TCommandPage::ShowColumnsDialog;
-std::function<void(TCommandMemo *)> TCommandPageControl::FollowFindDialog;
+std::function<void(TEditorCommand *)> TCommandPageControl::FollowFindDialog;
 
 // Routines
 
@@ -224,7 +224,8 @@ void TCommandPage::Init()
     FSplitter->setChildrenCollapsible(false);
     layout->addWidget(FSplitter);
 
-    FMemo = new TCommandMemo(FSplitter);
+    FMemo = new TEditorCommand(FSplitter);
+    FMemo->SetPage(this);
     FMemo->SetPage(this);
 
     FPageControl = new TResultPageControl(FSplitter);

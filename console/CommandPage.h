@@ -15,7 +15,7 @@ class QToolBar;
 class QToolButton;
 class TColumnsGridModel;
 class TCommand;
-class TCommandMemo;
+class TEditorCommand;
 class TCommandPageControl;
 class TCommandTable;
 class TRecordsGridModel;
@@ -91,7 +91,7 @@ public:
     QString Caption() const { return FCaption; }
 
     TCommandPageControl *PageControl() const { return FOwner; }
-    TCommandMemo *Memo() const { return FMemo; }
+    TEditorCommand *Memo() const { return FMemo; }
     QToolBar *RecordsToolBar() const { return FRecordsToolBar; }
     TStringGrid *RecordsGrid() const { return FRecordsGrid; }
     QToolBar *ColumnsToolBar() const { return FColumnsToolBar; }
@@ -117,7 +117,7 @@ private:
 
     TCommandPageControl *FOwner; // Not owned.
     bool FIgnoreErrors = false;
-    TCommandMemo *FMemo = nullptr;
+    TEditorCommand *FMemo = nullptr;
     QSplitter *FSplitter = nullptr;
     QTabWidget *FPageControl = nullptr;
     QWidget *FRecordsPage = nullptr;
@@ -191,7 +191,7 @@ public:
     std::function<void(const QString &iFileName)> OnDeleteRecentFile;
     std::function<void(const QString &iCommand)> OnAddRecentCommand;
     // Called with the active page's editor (or none) whenever the find window must follow.
-    static std::function<void(TCommandMemo *iMemo)> FollowFindDialog;
+    static std::function<void(TEditorCommand *iMemo)> FollowFindDialog;
 
 private:
     TCommandPage *AddPage(TCommandPage *iPage);

@@ -1,6 +1,6 @@
 #include "console/WinCommandTree.h"
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilTemplates.h"
 #include "console/WinCommandReference.h"

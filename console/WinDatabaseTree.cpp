@@ -1,6 +1,6 @@
 #include "console/WinDatabaseTree.h"
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"

@@ -1,6 +1,10 @@
 #include "console/WinStart.h"
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
+#include "console/WinColumns.h"
+#include "console/WinCommandTree.h"
+#include "console/WinDatabaseTree.h"
+#include "console/WinFind.h"
 #include "console/CommandPage.h"
 #include "console/UtilBatch.h"
 #include "console/UtilDialog.h"
@@ -303,15 +307,6 @@ void TWinStartForm::CreatePanels()
         action->setObjectName(QString::fromLatin1(iName));
         return action;
     };
-    const auto tree = [](QWidget *iParent, const char *iName) {
-        auto *view = new QTreeWidget(iParent);
-        view->setObjectName(QString::fromLatin1(iName));
-        view->setHeaderHidden(true);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setDragEnabled(true);
-        view->setDragDropMode(QAbstractItemView::DragOnly);
-        return view;
-    };
 
     PanelLeft = new QWidget(SplitterMain);
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
@@ -327,7 +322,9 @@ void TWinStartForm::CreatePanels()
     ToolBarDatabase->addSeparator();
     ToolButtonDatabaseRefresh
         = textButton(ToolBarDatabase, "ToolButtonDatabaseRefresh", QStringLiteral("Refresh"));
-    TreeDatabase = tree(PanelLeft, "TreeDatabase");
+    auto *databaseTree = new TDatabaseTree(PanelLeft);
+    databaseTree->SetActivePageHandler([this] { return ActivePage(); });
+    TreeDatabase = databaseTree;
     leftLayout->addWidget(ToolBarDatabase);
     leftLayout->addWidget(TreeDatabase);
 
@@ -350,9 +347,9 @@ void TWinStartForm::CreatePanels()
         = textButton(ToolBarCommands, "ToolButtonCommandsExpand", QStringLiteral("Expand"));
     ToolButtonCommandsCollapse
         = textButton(ToolBarCommands, "ToolButtonCommandsCollapse", QStringLiteral("Collapse"));
-    TreeCommands = tree(PanelRight, "TreeCommands");
-    TreeCommands->setSortingEnabled(true);
-    TreeCommands->sortByColumn(0, Qt::AscendingOrder);
+    auto *commandsTree = new TCommandsTree(PanelRight);
+    commandsTree->SetActivePageHandler([this] { return ActivePage(); });
+    TreeCommands = commandsTree;
     PanelCommand = new QWidget(PanelRight);
     PanelCommand->setObjectName(QStringLiteral("PanelCommand"));
     PanelCommand->setFixedHeight(100);
@@ -462,6 +459,37 @@ void TWinStartForm::FormCreate()
     LogonHooks().SetDebugMode = [](bool iDebugMode) { DebugMode = iDebugMode; };
 
     FPageControl = new TCommandPageControl(PanelCenter);
+    TCommandPageControl::FollowFindDialog
+        = [](TEditorCommand *iMemo) { TWinFindForm::FollowMemo(iMemo); };
+    TCommandPage::ShowColumnsDialog = ::ShowColumnsDialog;
+    TEditorCommand::SetDatabaseTree(TreeDatabase);
+    TEditorCommand::SetCommandsTree(TreeCommands);
+    auto *databaseTree = static_cast<TDatabaseTree *>(TreeDatabase);
+    auto *commandsTree = static_cast<TCommandsTree *>(TreeCommands);
+    commandsTree->SetDescriptionLabels(LabelCommandName, LabelCommandDescription);
+    connect(ToolButtonDatabaseExpand,
+            &QAction::triggered,
+            databaseTree,
+            &TDatabaseTree::ButtonDatabaseExpandClick);
+    connect(ToolButtonDatabaseCollapse,
+            &QAction::triggered,
+            databaseTree,
+            &TDatabaseTree::ButtonDatabaseCollapseClick);
+    connect(ToolButtonDatabaseRefresh,
+            &QAction::triggered,
+            databaseTree,
+            &TDatabaseTree::ButtonDatabaseRefreshClick);
+    connect(ToolButtonCommandsExpand,
+            &QAction::triggered,
+            commandsTree,
+            &TCommandsTree::ButtonCommandsExpandClick);
+    connect(ToolButtonCommandsCollapse,
+            &QAction::triggered,
+            commandsTree,
+            &TCommandsTree::ButtonCommandsCollapseClick);
+    connect(ToolButtonCommandsShow, &QAction::triggered, commandsTree, [commandsTree] {
+        commandsTree->ButtonCommandsShowCommandClick();
+    });
     PanelCenter->layout()->addWidget(FPageControl);
     TResultMenus menus;
     menus.RecordsDecimalPlaces = MenuRecordsDecimalPlaces;
@@ -571,6 +599,10 @@ bool TWinStartForm::FormCloseQuery()
 
 void TWinStartForm::FormClose()
 {
+    TWinFindForm::CloseFindForm();
+    TCommandPageControl::FollowFindDialog = nullptr;
+    TEditorCommand::SetDatabaseTree(nullptr);
+    TEditorCommand::SetCommandsTree(nullptr);
     SaveSettings();
     FRecentFiles.clear();
     FRecentCommands.clear();
@@ -629,17 +661,14 @@ void TWinStartForm::UpdateConnection()
     MenuHelpTest->setVisible(DebugMode);
 }
 
-// The trees are filled by their own units; until then they stay empty.
 void TWinStartForm::LoadDatabaseTree()
 {
-    TreeDatabase->clear();
+    static_cast<TDatabaseTree *>(TreeDatabase)->LoadDatabaseTree();
 }
 
 void TWinStartForm::LoadCommandsTree()
 {
-    TreeCommands->clear();
-    LabelCommandName->clear();
-    LabelCommandDescription->clear();
+    static_cast<TCommandsTree *>(TreeCommands)->LoadCommandsTree();
 }
 
 // Recent lists
@@ -866,7 +895,11 @@ void TWinStartForm::MenuEditSelectAllClick()
 
 // Opened by the find window's unit, which is not part of the console yet; it follows the pages
 // through TCommandPageControl::FollowFindDialog.
-void TWinStartForm::MenuEditFindClick() { }
+void TWinStartForm::MenuEditFindClick()
+{
+    TCommandPage *page = ActivePage();
+    TWinFindForm::ShowFindForm(this, page ? page->Memo() : nullptr);
+}
 
 void TWinStartForm::MenuEditChangeCommentClick()
 {

@@ -2,7 +2,7 @@
 // sorting, the description panel, the skeleton inserted by a double-click, and the reference
 // windows with their grids, captions and remembered tab.
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilGrid.h"
 #include "console/UtilVariable.h"

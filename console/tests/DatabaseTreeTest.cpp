@@ -2,7 +2,7 @@
 // and pictures, reading the selected node, the context menu's entries by node kind and the
 // templates they write into the active command page; and the outline rules on small tables.
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilVariable.h"
 #include "console/WinDatabaseTree.h"

@@ -1,7 +1,7 @@
 // Command pages against the stand-in server: running scripts with their headers, summaries and
 // grids; and the pages' files: new, open, save, close, encodings.
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilGrid.h"
 #include "console/UtilVariable.h"

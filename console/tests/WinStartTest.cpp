@@ -2,7 +2,7 @@
 // follow the connection, the recent lists and their registry values, Up and Down, the database
 // commands and closing with the save question.
 
-#include "console/CommandMemo.h"
+#include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilGrid.h"
 #include "console/UtilRegistryIni.h"
