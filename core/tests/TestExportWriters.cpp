@@ -2,6 +2,9 @@
 // formats as bytes or parsed XML. Also the file types and extension rules of the save dialog.
 
 #include "core/UtilExport.h"
+#include "core/UtilExportText.h"
+#include "core/UtilExportXls.h"
+#include "core/UtilExportXlsx.h"
 
 #include <QFile>
 #include <QJsonArray>
