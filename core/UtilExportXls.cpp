@@ -146,6 +146,167 @@ struct TXlsXf
     bool operator==(const TXlsXf &) const = default;
 };
 
+// The sheet's cells with the number formats, cell formats and strings they use, gathered
+// first: the workbook part, ahead of the sheet, lists them all.
+class TXlsContent
+{
+public:
+    QStringList NumberFormats; // custom formats from 164 on
+    QList<TXlsXf> Xfs; // cell formats from 16 on
+    QStringList Strings; // the shared string table
+    quint32 StringTotal = 0; // strings in cells, repeats counted
+    QString TooLong; // the start of a text longer than a cell holds
+    QList<TXlsCell> Cells;
+
+    void AddCaptions(const TExportTable &iTable);
+    void AddRow(const TExportTable &iTable, qsizetype iRow, const QStringList &iColumnFormats);
+
+private:
+    quint16 Xf(const QString &iNumber, bool iBold, int iIndent);
+    quint32 String(const QString &iText);
+
+    QHash<QString, quint32> FStringIndex;
+};
+
+quint16 TXlsContent::Xf(const QString &iNumber, bool iBold, int iIndent)
+{
+    TXlsXf xf;
+    if (!iNumber.isEmpty()) {
+        qsizetype format = NumberFormats.indexOf(iNumber);
+        if (format < 0) {
+            NumberFormats.append(iNumber);
+            format = NumberFormats.size() - 1;
+        }
+        xf.Format = quint16(164 + format);
+    }
+    xf.Font = iBold ? 5 : 0;
+    xf.Indent = quint8(qBound(0, iIndent, 15));
+    if (xf == TXlsXf())
+        return 15;
+    qsizetype index = Xfs.indexOf(xf);
+    if (index < 0) {
+        Xfs.append(xf);
+        index = Xfs.size() - 1;
+    }
+    return quint16(16 + index);
+}
+
+quint32 TXlsContent::String(const QString &iText)
+{
+    if (iText.size() > BiffMaxString)
+        TooLong = iText.left(20);
+    ++StringTotal;
+    const auto found = FStringIndex.constFind(iText);
+    if (found != FStringIndex.constEnd())
+        return found.value();
+    Strings.append(iText);
+    return FStringIndex[iText] = quint32(Strings.size() - 1);
+}
+
+void TXlsContent::AddCaptions(const TExportTable &iTable)
+{
+    for (qsizetype c = 0; c < iTable.Columns.size(); ++c) {
+        TXlsCell cell;
+        cell.Kind = TXlsCell::TextCell;
+        cell.Column = quint16(c);
+        cell.Xf = Xf(QString(), true, 0);
+        cell.Text = String(iTable.Columns.at(c).Caption);
+        Cells.append(cell);
+    }
+}
+
+void TXlsContent::AddRow(const TExportTable &iTable,
+                         qsizetype iRow,
+                         const QStringList &iColumnFormats)
+{
+    const TExportRow &row = iTable.Rows.at(iRow);
+    TXlsCell cell;
+    cell.Row = quint16(iRow + 1);
+    if (row.Group) {
+        cell.Kind = TXlsCell::TextCell;
+        cell.Xf = Xf(QString(), true, row.Level);
+        cell.Text = String(row.GroupText);
+        Cells.append(cell);
+        return;
+    }
+    for (qsizetype c = 0; c < row.Values.size() && c < iTable.Columns.size(); ++c) {
+        const TExportColumn &column = iTable.Columns.at(c);
+        const QVariant &value = row.Values.at(c);
+        const int indent = iTable.Tree && c == 0 ? row.Level : 0;
+        cell.Column = quint16(c);
+        if (SpreadsheetBoolean(value, column)) {
+            cell.Kind = TXlsCell::BooleanCell;
+            cell.Boolean = value.toBool();
+            cell.Xf = Xf(QString(), false, indent);
+        } else if (SpreadsheetNumber(value, column, cell.Number)) {
+            cell.Kind = TXlsCell::NumberCell;
+            cell.Xf = Xf(iColumnFormats.at(c), false, indent);
+        } else if (!row.Texts.at(c).isEmpty()) {
+            cell.Kind = TXlsCell::TextCell;
+            cell.Text = String(row.Texts.at(c));
+            cell.Xf = Xf(QString(), false, indent);
+        } else {
+            continue;
+        }
+        Cells.append(cell);
+    }
+}
+
+// The captions in the first row, then a row per table row.
+TXlsContent XlsContent(const TExportTable &iTable)
+{
+    TXlsContent content;
+    content.AddCaptions(iTable);
+    QStringList columnFormats;
+    for (const TExportColumn &column : iTable.Columns)
+        columnFormats.append(SpreadsheetNumberFormat(column.Editor.DisplayFormat));
+    for (qsizetype r = 0; r < iTable.Rows.size(); ++r)
+        content.AddRow(iTable, r, columnFormats);
+    return content;
+}
+
+bool CheckContent(const TXlsContent &iContent, QString &oError)
+{
+    if (!iContent.TooLong.isEmpty()) {
+        oError = QStringLiteral("A text is longer than %1 characters: \"%2...\".")
+                     .arg(BiffMaxString)
+                     .arg(iContent.TooLong);
+        return false;
+    }
+    if (16 + iContent.Xfs.size() > 4000) {
+        oError = QStringLiteral("Too many cell formats.");
+        return false;
+    }
+    return true;
+}
+
+// ---- The records of the workbook part
+
+QByteArray BofRecord(quint16 iKind)
+{
+    QByteArray body;
+    Put16(body, 0x0600);
+    Put16(body, iKind);
+    Put16(body, 0x0DBB);
+    Put16(body, 0x07CC);
+    Put32(body, 0);
+    Put32(body, 0x00000006);
+    return body;
+}
+
+// BOF, code page, workbook window.
+void WriteWorkbookStart(TBiffWriter &ioBiff)
+{
+    ioBiff.Record(0x0809, BofRecord(0x0005));
+    QByteArray body;
+    Put16(body, 1200); // UTF-16
+    ioBiff.Record(0x0042, body);
+    body.clear();
+    for (quint16 value : { 0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 0x0258 })
+        Put16(body, value);
+    ioBiff.Record(0x003D, body);
+}
+
 QByteArray FontRecord(bool iBold)
 {
     QByteArray body;
@@ -165,6 +326,25 @@ QByteArray FontRecord(bool iBold)
     return body;
 }
 
+void WriteFonts(TBiffWriter &ioBiff)
+{
+    for (int font = 0; font < 4; ++font)
+        ioBiff.Record(0x0031, FontRecord(false));
+    ioBiff.Record(0x0031, FontRecord(true)); // index 5: index 4 does not exist
+}
+
+void WriteNumberFormats(TBiffWriter &ioBiff, const QStringList &iFormats)
+{
+    for (qsizetype f = 0; f < iFormats.size(); ++f) {
+        QByteArray body;
+        Put16(body, quint16(164 + f));
+        Put16(body, quint16(iFormats.at(f).size()));
+        body.append(char(1));
+        PutUtf16(body, iFormats.at(f));
+        ioBiff.Record(0x041E, body);
+    }
+}
+
 QByteArray XfRecord(const TXlsXf &iXf, bool iStyle)
 {
     QByteArray body;
@@ -181,97 +361,275 @@ QByteArray XfRecord(const TXlsXf &iXf, bool iStyle)
     return body;
 }
 
-// Wraps the workbook stream into a compound document: header, FAT, DIFAT, one directory
-// sector and the stream in 512-byte sectors. The stream is padded to 4096 bytes so that it
-// never belongs in the mini stream.
+// The 15 style XFs, the default cell XF (15), the table's cell XFs from 16 on, and the
+// Normal style that XF 0 is.
+void WriteXfs(TBiffWriter &ioBiff, const QList<TXlsXf> &iXfs)
+{
+    for (int style = 0; style < 15; ++style)
+        ioBiff.Record(0x00E0, XfRecord(TXlsXf(), true));
+    ioBiff.Record(0x00E0, XfRecord(TXlsXf(), false));
+    for (const TXlsXf &xf : iXfs)
+        ioBiff.Record(0x00E0, XfRecord(xf, false));
+    QByteArray body;
+    Put16(body, 0x8000); // built-in style of XF 0
+    body.append(char(0)); // Normal
+    body.append(char(0xFF));
+    ioBiff.Record(0x0293, body);
+}
+
+// The sheet's entry; gives where in the stream its offset goes, known once the sheet starts.
+qsizetype WriteSheetEntry(TBiffWriter &ioBiff)
+{
+    const QString sheetName = QStringLiteral("Sheet1");
+    QByteArray body;
+    Put32(body, 0);
+    body.append(char(0));
+    body.append(char(0));
+    body.append(char(sheetName.size()));
+    body.append(char(0));
+    body.append(sheetName.toLatin1());
+    const qsizetype offsetAt = ioBiff.Data.size() + 4;
+    ioBiff.Record(0x0085, body);
+    return offsetAt;
+}
+
+// The shared string table and its index for readers, one entry per bucket of strings.
+void WriteStrings(TBiffWriter &ioBiff, const TXlsContent &iContent)
+{
+    const QStringList &strings = iContent.Strings;
+    TSstWriter sst(ioBiff);
+    sst.Begin(iContent.StringTotal, quint32(strings.size()));
+    const int bucket = qMax(8, int((strings.size() + 127) / 128));
+    QByteArray extSst;
+    Put16(extSst, quint16(bucket));
+    for (qsizetype s = 0; s < strings.size(); ++s) {
+        quint32 position = 0;
+        quint16 offset = 0;
+        sst.Add(strings.at(s), position, offset);
+        if (s % bucket == 0) {
+            Put32(extSst, position);
+            Put16(extSst, offset);
+            Put16(extSst, 0);
+        }
+    }
+    sst.End();
+    ioBiff.Record(0x00FF, extSst);
+}
+
+// ---- The records of the sheet
+
+void WriteColumnWidths(TBiffWriter &ioBiff, const TExportTable &iTable)
+{
+    for (qsizetype c = 0; c < iTable.Columns.size(); ++c) {
+        QByteArray body;
+        Put16(body, quint16(c));
+        Put16(body, quint16(c));
+        Put16(body, quint16(qBound(256, iTable.Columns.at(c).Width * 256 / 7, 65535)));
+        Put16(body, 15);
+        Put16(body, 0);
+        Put16(body, 0);
+        ioBiff.Record(0x007D, body);
+    }
+}
+
+void WriteDimensions(TBiffWriter &ioBiff, const TExportTable &iTable)
+{
+    QByteArray body;
+    Put32(body, 0);
+    Put32(body, quint32(iTable.Rows.size() + 1));
+    Put16(body, 0);
+    Put16(body, quint16(iTable.Columns.size()));
+    Put16(body, 0);
+    ioBiff.Record(0x0200, body);
+}
+
+void WriteCell(TBiffWriter &ioBiff, const TXlsCell &iCell)
+{
+    QByteArray body;
+    Put16(body, iCell.Row);
+    Put16(body, iCell.Column);
+    Put16(body, iCell.Xf);
+    switch (iCell.Kind) {
+    case TXlsCell::NumberCell:
+        PutDouble(body, iCell.Number);
+        ioBiff.Record(0x0203, body);
+        break;
+    case TXlsCell::TextCell:
+        Put32(body, iCell.Text);
+        ioBiff.Record(0x00FD, body);
+        break;
+    case TXlsCell::BooleanCell:
+        body.append(char(iCell.Boolean ? 1 : 0));
+        body.append(char(0));
+        ioBiff.Record(0x0205, body);
+        break;
+    }
+}
+
+void WriteSheetWindow(TBiffWriter &ioBiff)
+{
+    QByteArray body;
+    for (quint16 value : { 0x06B6, 0, 0, 0x40, 0, 0, 0 })
+        Put16(body, value);
+    Put32(body, 0);
+    ioBiff.Record(0x023E, body);
+}
+
+// The workbook part (fonts, formats, the sheet's entry, the strings), then the sheet.
+QByteArray WorkbookStream(const TExportTable &iTable, const TXlsContent &iContent)
+{
+    TBiffWriter biff;
+    WriteWorkbookStart(biff);
+    WriteFonts(biff);
+    WriteNumberFormats(biff, iContent.NumberFormats);
+    WriteXfs(biff, iContent.Xfs);
+    const qsizetype sheetOffsetAt = WriteSheetEntry(biff);
+    WriteStrings(biff, iContent);
+    biff.Record(0x000A, QByteArray()); // EOF
+
+    qToLittleEndian(quint32(biff.Data.size()), biff.Data.data() + sheetOffsetAt);
+    biff.Record(0x0809, BofRecord(0x0010));
+    WriteColumnWidths(biff, iTable);
+    WriteDimensions(biff, iTable);
+    for (const TXlsCell &cell : iContent.Cells)
+        WriteCell(biff, cell);
+    WriteSheetWindow(biff);
+    biff.Record(0x000A, QByteArray());
+    return biff.Data;
+}
+
+// ---- The compound document: header, FAT, DIFAT, one directory sector and the stream in
+// 512-byte sectors.
+
+constexpr int SectorSize = 512;
+constexpr int EntriesPerSector = SectorSize / 4;
+constexpr int HeaderFatEntries = 109; // FAT sectors the header lists; more go to DIFAT sectors
+
+struct TCompoundLayout
+{
+    qsizetype StreamSectors = 0;
+    qsizetype FatSectors = 0;
+    qsizetype DifatSectors = 0;
+    quint32 FirstDifat() const { return quint32(FatSectors); }
+    quint32 Directory() const { return quint32(FatSectors + DifatSectors); }
+    quint32 FirstStream() const { return Directory() + 1; }
+};
+
+// The FAT covers every sector, its own and the DIFAT's included: grow both until they fit.
+TCompoundLayout CompoundLayout(qsizetype iStreamSize)
+{
+    TCompoundLayout layout;
+    layout.StreamSectors = (iStreamSize + SectorSize - 1) / SectorSize;
+    for (;;) {
+        const qsizetype total = layout.StreamSectors + 1 + layout.FatSectors + layout.DifatSectors;
+        const qsizetype fat = (total + EntriesPerSector - 1) / EntriesPerSector;
+        const qsizetype difat = fat > HeaderFatEntries
+            ? (fat - HeaderFatEntries + EntriesPerSector - 2) / (EntriesPerSector - 1)
+            : 0;
+        if (fat == layout.FatSectors && difat == layout.DifatSectors)
+            return layout;
+        layout.FatSectors = fat;
+        layout.DifatSectors = difat;
+    }
+}
+
+void PutCompoundHeader(QByteArray &ioFile, const TCompoundLayout &iLayout)
+{
+    ioFile.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    ioFile.append(QByteArray(16, '\0'));
+    Put16(ioFile, 0x003E);
+    Put16(ioFile, 0x0003);
+    Put16(ioFile, 0xFFFE);
+    Put16(ioFile, 9); // 512-byte sectors
+    Put16(ioFile, 6); // 64-byte mini sectors
+    ioFile.append(QByteArray(6, '\0'));
+    Put32(ioFile, 0);
+    Put32(ioFile, quint32(iLayout.FatSectors));
+    Put32(ioFile, iLayout.Directory());
+    Put32(ioFile, 0);
+    Put32(ioFile, 4096);
+    Put32(ioFile, EndOfChain); // no mini FAT
+    Put32(ioFile, 0);
+    Put32(ioFile, iLayout.DifatSectors > 0 ? iLayout.FirstDifat() : EndOfChain);
+    Put32(ioFile, quint32(iLayout.DifatSectors));
+    for (qsizetype i = 0; i < HeaderFatEntries; ++i)
+        Put32(ioFile, i < iLayout.FatSectors ? quint32(i) : FreeSector);
+}
+
+void PutFat(QByteArray &ioFile, const TCompoundLayout &iLayout)
+{
+    QList<quint32> fat(iLayout.FatSectors * EntriesPerSector, FreeSector);
+    for (qsizetype i = 0; i < iLayout.FatSectors; ++i)
+        fat[i] = FatSector;
+    for (qsizetype i = 0; i < iLayout.DifatSectors; ++i)
+        fat[iLayout.FirstDifat() + i] = DifatSector;
+    fat[iLayout.Directory()] = EndOfChain;
+    const quint32 first = iLayout.FirstStream();
+    for (qsizetype i = 0; i < iLayout.StreamSectors; ++i)
+        fat[first + i] = i + 1 < iLayout.StreamSectors ? quint32(first + i + 1) : EndOfChain;
+    for (quint32 entry : std::as_const(fat))
+        Put32(ioFile, entry);
+}
+
+// The FAT sectors beyond the header's, each DIFAT sector ending in the next one's number.
+void PutDifat(QByteArray &ioFile, const TCompoundLayout &iLayout)
+{
+    for (qsizetype d = 0; d < iLayout.DifatSectors; ++d) {
+        for (qsizetype i = 0; i < EntriesPerSector - 1; ++i) {
+            const qsizetype sector = HeaderFatEntries + d * (EntriesPerSector - 1) + i;
+            Put32(ioFile, sector < iLayout.FatSectors ? quint32(sector) : FreeSector);
+        }
+        Put32(ioFile,
+              d + 1 < iLayout.DifatSectors ? quint32(iLayout.FirstDifat() + d + 1) : EndOfChain);
+    }
+}
+
+void PutDirectoryEntry(QByteArray &ioFile,
+                       const QString &iName,
+                       quint8 iType,
+                       quint32 iChild,
+                       quint32 iStart,
+                       quint32 iSize)
+{
+    QByteArray name;
+    PutUtf16(name, iName);
+    if (!iName.isEmpty())
+        Put16(name, 0);
+    name.append(QByteArray(64 - name.size(), '\0'));
+    ioFile.append(name);
+    Put16(ioFile, iName.isEmpty() ? 0 : quint16((iName.size() + 1) * 2));
+    ioFile.append(char(iType));
+    ioFile.append(char(iType == 0 ? 0 : 1)); // black
+    Put32(ioFile, NoStream);
+    Put32(ioFile, NoStream);
+    Put32(ioFile, iChild);
+    ioFile.append(QByteArray(16 + 4 + 8 + 8, '\0'));
+    Put32(ioFile, iStart);
+    Put32(ioFile, iSize);
+    Put32(ioFile, 0);
+}
+
+// The stream is padded to 4096 bytes so that it never belongs in the mini stream.
 QByteArray CompoundDocument(QByteArray iStream)
 {
-    constexpr int SectorSize = 512;
-    constexpr int EntriesPerSector = SectorSize / 4;
     if (iStream.size() < 4096)
         iStream.append(QByteArray(4096 - iStream.size(), '\0'));
-    const qsizetype streamSectors = (iStream.size() + SectorSize - 1) / SectorSize;
-    qsizetype fatSectors = 0;
-    qsizetype difatSectors = 0;
-    for (;;) {
-        const qsizetype total = streamSectors + 1 + fatSectors + difatSectors;
-        const qsizetype fat = (total + EntriesPerSector - 1) / EntriesPerSector;
-        const qsizetype difat
-            = fat > 109 ? (fat - 109 + EntriesPerSector - 2) / (EntriesPerSector - 1) : 0;
-        if (fat == fatSectors && difat == difatSectors)
-            break;
-        fatSectors = fat;
-        difatSectors = difat;
-    }
-    const quint32 firstDifat = quint32(fatSectors);
-    const quint32 directory = quint32(fatSectors + difatSectors);
-    const quint32 firstStream = directory + 1;
-
-    QList<quint32> fat(fatSectors * EntriesPerSector, FreeSector);
-    for (qsizetype i = 0; i < fatSectors; ++i)
-        fat[i] = FatSector;
-    for (qsizetype i = 0; i < difatSectors; ++i)
-        fat[firstDifat + i] = DifatSector;
-    fat[directory] = EndOfChain;
-    for (qsizetype i = 0; i < streamSectors; ++i)
-        fat[firstStream + i] = i + 1 < streamSectors ? quint32(firstStream + i + 1) : EndOfChain;
-
+    const TCompoundLayout layout = CompoundLayout(iStream.size());
     QByteArray file;
-    file.reserve((1 + fatSectors + difatSectors + 1 + streamSectors) * SectorSize);
-    file.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    file.append(QByteArray(16, '\0'));
-    Put16(file, 0x003E);
-    Put16(file, 0x0003);
-    Put16(file, 0xFFFE);
-    Put16(file, 9); // 512-byte sectors
-    Put16(file, 6); // 64-byte mini sectors
-    file.append(QByteArray(6, '\0'));
-    Put32(file, 0);
-    Put32(file, quint32(fatSectors));
-    Put32(file, directory);
-    Put32(file, 0);
-    Put32(file, 4096);
-    Put32(file, EndOfChain); // no mini FAT
-    Put32(file, 0);
-    Put32(file, difatSectors > 0 ? firstDifat : EndOfChain);
-    Put32(file, quint32(difatSectors));
-    for (qsizetype i = 0; i < 109; ++i)
-        Put32(file, i < fatSectors ? quint32(i) : FreeSector);
-
-    for (quint32 entry : std::as_const(fat))
-        Put32(file, entry);
-    for (qsizetype d = 0; d < difatSectors; ++d) {
-        for (qsizetype i = 0; i < EntriesPerSector - 1; ++i) {
-            const qsizetype sector = 109 + d * (EntriesPerSector - 1) + i;
-            Put32(file, sector < fatSectors ? quint32(sector) : FreeSector);
-        }
-        Put32(file, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : EndOfChain);
-    }
-
-    const auto entry =
-        [&file](const QString &iName, quint8 iType, quint32 iChild, quint32 iStart, quint32 iSize) {
-            QByteArray name;
-            PutUtf16(name, iName);
-            if (!iName.isEmpty())
-                Put16(name, 0);
-            name.append(QByteArray(64 - name.size(), '\0'));
-            file.append(name);
-            Put16(file, iName.isEmpty() ? 0 : quint16((iName.size() + 1) * 2));
-            file.append(char(iType));
-            file.append(char(iType == 0 ? 0 : 1)); // black
-            Put32(file, NoStream);
-            Put32(file, NoStream);
-            Put32(file, iChild);
-            file.append(QByteArray(16 + 4 + 8 + 8, '\0'));
-            Put32(file, iStart);
-            Put32(file, iSize);
-            Put32(file, 0);
-        };
-    entry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
-    entry(QStringLiteral("Workbook"), 2, NoStream, firstStream, quint32(iStream.size()));
-    entry(QString(), 0, NoStream, 0, 0);
-    entry(QString(), 0, NoStream, 0, 0);
-
+    file.reserve((1 + layout.FatSectors + layout.DifatSectors + 1 + layout.StreamSectors)
+                 * SectorSize);
+    PutCompoundHeader(file, layout);
+    PutFat(file, layout);
+    PutDifat(file, layout);
+    PutDirectoryEntry(file, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    PutDirectoryEntry(file,
+                      QStringLiteral("Workbook"),
+                      2,
+                      NoStream,
+                      layout.FirstStream(),
+                      quint32(iStream.size()));
+    PutDirectoryEntry(file, QString(), 0, NoStream, 0, 0);
+    PutDirectoryEntry(file, QString(), 0, NoStream, 0, 0);
     file.append(iStream);
     if (const qsizetype rest = file.size() % SectorSize)
         file.append(QByteArray(SectorSize - rest, '\0'));
@@ -289,221 +647,9 @@ bool WriteXlsBytes(const TExportTable &iTable, QByteArray &oBytes, QString &oErr
                      .arg(XlsMaxColumns);
         return false;
     }
-
-    // Number formats, cell formats and strings first: the workbook part lists them all.
-    QStringList numberFormats; // custom formats from 164 on
-    QList<TXlsXf> xfs; // cell formats from 16 on
-    const auto xfIndex = [&](const QString &iNumber, bool iBold, int iIndent) -> quint16 {
-        TXlsXf xf;
-        if (!iNumber.isEmpty()) {
-            qsizetype format = numberFormats.indexOf(iNumber);
-            if (format < 0) {
-                numberFormats.append(iNumber);
-                format = numberFormats.size() - 1;
-            }
-            xf.Format = quint16(164 + format);
-        }
-        xf.Font = iBold ? 5 : 0;
-        xf.Indent = quint8(qBound(0, iIndent, 15));
-        if (xf == TXlsXf())
-            return 15;
-        qsizetype index = xfs.indexOf(xf);
-        if (index < 0) {
-            xfs.append(xf);
-            index = xfs.size() - 1;
-        }
-        return quint16(16 + index);
-    };
-    QStringList strings;
-    QHash<QString, quint32> stringIndex;
-    quint32 stringTotal = 0;
-    QString tooLong;
-    const auto addString = [&](const QString &iText) -> quint32 {
-        if (iText.size() > BiffMaxString)
-            tooLong = iText.left(20);
-        ++stringTotal;
-        const auto found = stringIndex.constFind(iText);
-        if (found != stringIndex.constEnd())
-            return found.value();
-        strings.append(iText);
-        return stringIndex[iText] = quint32(strings.size() - 1);
-    };
-
-    QList<TXlsCell> cells;
-    for (qsizetype c = 0; c < iTable.Columns.size(); ++c) {
-        TXlsCell cell;
-        cell.Kind = TXlsCell::TextCell;
-        cell.Column = quint16(c);
-        cell.Xf = xfIndex(QString(), true, 0);
-        cell.Text = addString(iTable.Columns.at(c).Caption);
-        cells.append(cell);
-    }
-    QStringList columnFormats;
-    for (const TExportColumn &column : iTable.Columns)
-        columnFormats.append(SpreadsheetNumberFormat(column.Editor.DisplayFormat));
-    for (qsizetype r = 0; r < iTable.Rows.size(); ++r) {
-        const TExportRow &row = iTable.Rows.at(r);
-        TXlsCell cell;
-        cell.Row = quint16(r + 1);
-        if (row.Group) {
-            cell.Kind = TXlsCell::TextCell;
-            cell.Xf = xfIndex(QString(), true, row.Level);
-            cell.Text = addString(row.GroupText);
-            cells.append(cell);
-            continue;
-        }
-        for (qsizetype c = 0; c < row.Values.size() && c < iTable.Columns.size(); ++c) {
-            const TExportColumn &column = iTable.Columns.at(c);
-            const QVariant &value = row.Values.at(c);
-            const int indent = iTable.Tree && c == 0 ? row.Level : 0;
-            cell.Column = quint16(c);
-            if (SpreadsheetBoolean(value, column)) {
-                cell.Kind = TXlsCell::BooleanCell;
-                cell.Boolean = value.toBool();
-                cell.Xf = xfIndex(QString(), false, indent);
-            } else if (SpreadsheetNumber(value, column, cell.Number)) {
-                cell.Kind = TXlsCell::NumberCell;
-                cell.Xf = xfIndex(columnFormats.at(c), false, indent);
-            } else if (!row.Texts.at(c).isEmpty()) {
-                cell.Kind = TXlsCell::TextCell;
-                cell.Text = addString(row.Texts.at(c));
-                cell.Xf = xfIndex(QString(), false, indent);
-            } else {
-                continue;
-            }
-            cells.append(cell);
-        }
-    }
-    if (!tooLong.isEmpty()) {
-        oError = QStringLiteral("A text is longer than %1 characters: \"%2...\".")
-                     .arg(BiffMaxString)
-                     .arg(tooLong);
+    const TXlsContent content = XlsContent(iTable);
+    if (!CheckContent(content, oError))
         return false;
-    }
-    if (16 + xfs.size() > 4000) {
-        oError = QStringLiteral("Too many cell formats.");
-        return false;
-    }
-
-    TBiffWriter biff;
-    QByteArray body;
-    const auto bof = [](quint16 iKind) {
-        QByteArray result;
-        Put16(result, 0x0600);
-        Put16(result, iKind);
-        Put16(result, 0x0DBB);
-        Put16(result, 0x07CC);
-        Put32(result, 0);
-        Put32(result, 0x00000006);
-        return result;
-    };
-    biff.Record(0x0809, bof(0x0005));
-    body.clear();
-    Put16(body, 1200); // UTF-16
-    biff.Record(0x0042, body);
-    body.clear();
-    for (quint16 value : { 0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 0x0258 })
-        Put16(body, value);
-    biff.Record(0x003D, body);
-    for (int font = 0; font < 4; ++font)
-        biff.Record(0x0031, FontRecord(false));
-    biff.Record(0x0031, FontRecord(true)); // index 5: index 4 does not exist
-    for (qsizetype f = 0; f < numberFormats.size(); ++f) {
-        body.clear();
-        Put16(body, quint16(164 + f));
-        Put16(body, quint16(numberFormats.at(f).size()));
-        body.append(char(1));
-        PutUtf16(body, numberFormats.at(f));
-        biff.Record(0x041E, body);
-    }
-    for (int style = 0; style < 15; ++style)
-        biff.Record(0x00E0, XfRecord(TXlsXf(), true));
-    biff.Record(0x00E0, XfRecord(TXlsXf(), false));
-    for (const TXlsXf &xf : std::as_const(xfs))
-        biff.Record(0x00E0, XfRecord(xf, false));
-    body.clear();
-    Put16(body, 0x8000); // built-in style of XF 0
-    body.append(char(0)); // Normal
-    body.append(char(0xFF));
-    biff.Record(0x0293, body);
-
-    const QString sheetName = QStringLiteral("Sheet1");
-    body.clear();
-    Put32(body, 0); // patched below
-    body.append(char(0));
-    body.append(char(0));
-    body.append(char(sheetName.size()));
-    body.append(char(0));
-    body.append(sheetName.toLatin1());
-    const qsizetype sheetOffsetAt = biff.Data.size() + 4;
-    biff.Record(0x0085, body);
-
-    TSstWriter sst(biff);
-    sst.Begin(stringTotal, quint32(strings.size()));
-    const int bucket = qMax(8, int((strings.size() + 127) / 128));
-    QByteArray extSst;
-    Put16(extSst, quint16(bucket));
-    for (qsizetype s = 0; s < strings.size(); ++s) {
-        quint32 position = 0;
-        quint16 offset = 0;
-        sst.Add(strings.at(s), position, offset);
-        if (s % bucket == 0) {
-            Put32(extSst, position);
-            Put16(extSst, offset);
-            Put16(extSst, 0);
-        }
-    }
-    sst.End();
-    biff.Record(0x00FF, extSst);
-    biff.Record(0x000A, QByteArray());
-
-    qToLittleEndian(quint32(biff.Data.size()), biff.Data.data() + sheetOffsetAt);
-    biff.Record(0x0809, bof(0x0010));
-    for (qsizetype c = 0; c < iTable.Columns.size(); ++c) {
-        body.clear();
-        Put16(body, quint16(c));
-        Put16(body, quint16(c));
-        Put16(body, quint16(qBound(256, iTable.Columns.at(c).Width * 256 / 7, 65535)));
-        Put16(body, 15);
-        Put16(body, 0);
-        Put16(body, 0);
-        biff.Record(0x007D, body);
-    }
-    body.clear();
-    Put32(body, 0);
-    Put32(body, quint32(iTable.Rows.size() + 1));
-    Put16(body, 0);
-    Put16(body, quint16(iTable.Columns.size()));
-    Put16(body, 0);
-    biff.Record(0x0200, body);
-    for (const TXlsCell &cell : std::as_const(cells)) {
-        body.clear();
-        Put16(body, cell.Row);
-        Put16(body, cell.Column);
-        Put16(body, cell.Xf);
-        switch (cell.Kind) {
-        case TXlsCell::NumberCell:
-            PutDouble(body, cell.Number);
-            biff.Record(0x0203, body);
-            break;
-        case TXlsCell::TextCell:
-            Put32(body, cell.Text);
-            biff.Record(0x00FD, body);
-            break;
-        case TXlsCell::BooleanCell:
-            body.append(char(cell.Boolean ? 1 : 0));
-            body.append(char(0));
-            biff.Record(0x0205, body);
-            break;
-        }
-    }
-    body.clear();
-    for (quint16 value : { 0x06B6, 0, 0, 0x40, 0, 0, 0 })
-        Put16(body, value);
-    Put32(body, 0);
-    biff.Record(0x023E, body);
-    biff.Record(0x000A, QByteArray());
-
-    oBytes = CompoundDocument(biff.Data);
+    oBytes = CompoundDocument(WorkbookStream(iTable, content));
     return true;
 }
