@@ -171,6 +171,7 @@ bool TGridHeader::viewportEvent(QEvent *iEvent)
 
 TGridTableView::TGridTableView(QWidget *iParent)
     : QTableView(iParent)
+    , TGridSearch(true)
 {
     FData = new TGridDataModel(this);
     FData->setObjectName(QStringLiteral("DataController"));
@@ -429,18 +430,7 @@ void TGridTableView::Refresh()
 
 void TGridTableView::UpdatePanels()
 {
-    if (FFindPanel) {
-        const bool visible = FFindPanelMode == TPanelMode::Always
-            || (FFindPanelMode == TPanelMode::OnDemand && FFindPanelOpen);
-        FFindPanel->setVisible(visible);
-        FFindPanel->SetCloseButtonVisible(FFindPanelMode != TPanelMode::Always);
-    }
-    if (FFilterBox) {
-        const QString text = FilterText();
-        FFilterBox->SetFilterText(text);
-        FFilterBox->setVisible(FFilterBoxMode == TPanelMode::Always
-                               || (FFilterBoxMode == TPanelMode::OnDemand && !text.isEmpty()));
-    }
+    UpdateSearchPanels();
     if (FGroupByBox) {
         QStringList captions;
         for (int column : FGroupColumns)
@@ -458,50 +448,6 @@ void TGridTableView::UpdatePanels()
     viewport()->update();
 }
 
-void TGridTableView::SetFindPanelMode(TPanelMode iMode)
-{
-    FFindPanelMode = iMode;
-    if (iMode == TPanelMode::Never && !FFindText.isEmpty())
-        SetFindText(QString());
-    UpdatePanels();
-}
-
-bool TGridTableView::IsFindPanelVisible() const
-{
-    return FFindPanelMode == TPanelMode::Always
-        || (FFindPanelMode == TPanelMode::OnDemand && FFindPanelOpen);
-}
-
-void TGridTableView::ShowFindPanel()
-{
-    if (FFindPanelMode == TPanelMode::Never)
-        FFindPanelMode = TPanelMode::OnDemand;
-    FFindPanelOpen = true;
-    UpdatePanels();
-    if (FFindPanel)
-        FFindPanel->FocusEdit();
-}
-
-void TGridTableView::HideFindPanel()
-{
-    FFindPanelOpen = false;
-    if (FFindPanelMode == TPanelMode::Always)
-        FFindPanelMode = TPanelMode::OnDemand;
-    SetFindText(QString());
-    UpdatePanels();
-    setFocus();
-}
-
-void TGridTableView::SetFindText(const QString &iText)
-{
-    if (FFindText == iText)
-        return;
-    FFindText = iText;
-    if (FFindPanel && FFindPanel->Text() != iText)
-        FFindPanel->SetText(iText);
-    Refresh();
-}
-
 void TGridTableView::SetFilterRowVisible(bool iVisible)
 {
     FHeader->SetFilterRowVisible(iVisible);
@@ -513,59 +459,6 @@ bool TGridTableView::IsFilterRowVisible() const
     return FHeader->IsFilterRowVisible();
 }
 
-void TGridTableView::SetFilterCondition(int iColumn, const QVariant &iCondition)
-{
-    if (iColumn < 0 || iColumn >= FColumns.size())
-        return;
-    if (!iCondition.isValid() || iCondition.toString().isEmpty())
-        FConditions.remove(iColumn);
-    else
-        FConditions.insert(iColumn, iCondition);
-    Refresh();
-}
-
-void TGridTableView::ClearFilter()
-{
-    if (FConditions.isEmpty())
-        return;
-    FConditions.clear();
-    Refresh();
-}
-
-bool TGridTableView::IsFiltered() const
-{
-    return !FConditions.isEmpty() || !FFindText.isEmpty();
-}
-
-QString TGridTableView::FilterText() const
-{
-    QStringList parts;
-    QList<int> columns = FConditions.keys();
-    std::sort(columns.begin(), columns.end());
-    for (int column : columns) {
-        const TGridColumn &def = FColumns.at(column);
-        const QString value = FConditions.value(column).toString();
-        switch (def.FilterOperator) {
-        case TGridFilterOperator::Equals:
-            parts.append(QStringLiteral("[%1] = '%2'").arg(def.Caption, value));
-            break;
-        case TGridFilterOperator::GreaterOrEqual:
-            parts.append(QStringLiteral("[%1] >= '%2'").arg(def.Caption, value));
-            break;
-        default:
-            parts.append(QStringLiteral("[%1] %2 '%3'").arg(def.Caption, tr("contains"), value));
-            break;
-        }
-    }
-    return parts.join(QStringLiteral(" %1 ").arg(tr("and")));
-}
-
-void TGridTableView::SetFilterBoxMode(TPanelMode iMode)
-{
-    FFilterBoxMode = iMode;
-    UpdatePanels();
-}
-
 QList<int> TGridTableView::ViewRecords() const
 {
     QList<int> result = FViewModel->PinnedRecords();
@@ -573,20 +466,16 @@ QList<int> TGridTableView::ViewRecords() const
     return result;
 }
 
-void TGridTableView::SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort)
-{
-    FSort.clear();
-    for (const auto &sort : iSort)
-        if (sort.first >= 0 && sort.first < FColumns.size())
-            FSort.append(sort);
-    Refresh();
-    emit LayoutChanged();
-}
-
 void TGridTableView::SetAllowSorting(bool iAllow)
 {
     FAllowSorting = iAllow;
     FHeader->setSectionsClickable(iAllow);
+}
+
+void TGridTableView::SortChanged()
+{
+    Refresh();
+    emit LayoutChanged();
 }
 
 void TGridTableView::SetGroupColumns(const QList<int> &iColumns)
@@ -1090,9 +979,13 @@ TGrid::TGrid(QWidget *iParent)
     layout->addWidget(FView->FFilterBox);
     layout->addWidget(FView, 1);
     layout->addWidget(FView->FFooter);
-    connect(FView->FFindPanel, &TFindPanel::FindTextChanged, FView, &TGridTableView::SetFindText);
-    connect(FView->FFindPanel, &TFindPanel::CloseRequested, FView, &TGridTableView::HideFindPanel);
-    connect(FView->FFilterBox, &TFilterBox::ClearRequested, FView, &TGridTableView::ClearFilter);
+    connect(FView->FFindPanel, &TFindPanel::FindTextChanged, FView, [this](const QString &iText) {
+        FView->SetFindText(iText);
+    });
+    connect(
+        FView->FFindPanel, &TFindPanel::CloseRequested, FView, [this] { FView->HideFindPanel(); });
+    connect(
+        FView->FFilterBox, &TFilterBox::ClearRequested, FView, [this] { FView->ClearFilter(); });
     connect(FView->FGroupByBox, &TGroupByBox::UngroupRequested, FView, [this](int iColumn) {
         QList<int> groups = FView->GroupColumns();
         groups.removeAll(iColumn);

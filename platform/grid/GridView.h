@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridData.h"
 #include "platform/grid/GridPanels.h"
+#include "platform/grid/GridSearch.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/grid/GridViewModel.h"
 
@@ -46,7 +47,7 @@ private:
     QList<QLineEdit *> FEditors; // owned by the header's viewport
 };
 
-class TGridTableView : public QTableView
+class TGridTableView : public QTableView, public TGridSearch
 {
     Q_OBJECT
 public:
@@ -87,35 +88,13 @@ public:
     void SetValue(int iRecord, int iColumn, const QString &iText);
     QString DisplayText(int iRecord, int iColumn) const;
 
-    // Find panel
-    void SetFindPanelMode(TPanelMode iMode);
-    TPanelMode FindPanelMode() const { return FFindPanelMode; }
-    bool IsFindPanelVisible() const;
-    void ShowFindPanel(); // Ctrl+F
-    void HideFindPanel();
-    QString FindText() const { return FFindText; }
-    void SetFindText(const QString &iText);
-    TFindPanel *FindPanel() const { return FFindPanel; }
-
-    // Filter row and filter box
+    // Find panel, filter box and sorting: see TGridSearch.
     void SetFilterRowVisible(bool iVisible);
     bool IsFilterRowVisible() const;
-    void SetFilterCondition(int iColumn, const QVariant &iCondition);
-    QVariant FilterCondition(int iColumn) const { return FConditions.value(iColumn); }
-    void ClearFilter(); // filter row conditions
-    bool IsFiltered() const;
-    QString FilterText() const;
-    void SetFilterBoxMode(TPanelMode iMode);
-    TPanelMode FilterBoxMode() const { return FFilterBoxMode; }
     // The records the view shows (after the find panel and the filter row), in view order,
     // including those inside collapsed groups and pinned rows.
     QList<int> ViewRecords() const;
-
-    // Sorting
-    void SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort);
-    QList<QPair<int, Qt::SortOrder>> SortOrder() const { return FSort; }
     void SetAllowSorting(bool iAllow);
-    bool AllowSorting() const { return FAllowSorting; }
 
     // Grouping and summaries
     void SetGroupColumns(const QList<int> &iColumns);
@@ -218,6 +197,11 @@ private:
     void Refresh();
     void UpdatePanels();
     void UpdateSpans();
+    const QList<TGridColumn> &SearchColumns() const override { return FColumns; }
+    void SearchChanged() override { Refresh(); }
+    void SearchPanelsChanged() override { UpdatePanels(); }
+    void SortChanged() override;
+    void FocusView() override { setFocus(); }
     void ApplyColumn(int iColumn);
     void HeaderContextMenu(const QPoint &iPos);
     QRect PinRect(const QModelIndex &iIndex) const;
@@ -227,26 +211,17 @@ private:
     TGridViewModel *FViewModel; // owned
     TGridHeader *FHeader; // owned by the view
     QWidget *FSite = nullptr; // the TGrid, when there is one; not owned
-    TFindPanel *FFindPanel = nullptr;
-    TFilterBox *FFilterBox = nullptr;
     TGroupByBox *FGroupByBox = nullptr;
     TFooterBar *FFooter = nullptr;
     QList<TGridColumn> FColumns;
     QList<TGridBand> FBands;
     QList<QIcon> FImages;
-    QHash<int, QVariant> FConditions;
-    QList<QPair<int, Qt::SortOrder>> FSort;
     QList<int> FGroupColumns;
     QSet<QString> FCollapsed;
     QSet<int> FPinned;
     QList<int> FPinnedOrder;
-    QString FFindText;
     QString FLastEditError;
-    TPanelMode FFindPanelMode = TPanelMode::Never;
-    TPanelMode FFilterBoxMode = TPanelMode::OnDemand;
-    bool FFindPanelOpen = false;
     bool FBandHeaders = false;
-    bool FAllowSorting = true;
     bool FAllowGrouping = true;
     bool FGroupByBoxVisible = false;
     bool FGroupFooters = false;

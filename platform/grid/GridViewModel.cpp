@@ -97,14 +97,9 @@ int TGridViewModel::SourceRecordCount() const
 
 bool TGridViewModel::RecordPasses(int iRecord, const QList<int> &iFindColumns) const
 {
-    for (auto it = FView->FConditions.cbegin(); it != FView->FConditions.cend(); ++it) {
-        if (it.key() >= FView->ColumnCount())
-            continue;
-        const TGridColumn &column = FView->Column(it.key());
-        if (!GridFilterMatch(
-                SourceValue(iRecord, it.key()), column.Editor, column.FilterOperator, it.value()))
-            return false;
-    }
+    if (!FView->PassesConditions(
+            [this, iRecord](int iColumn) { return SourceValue(iRecord, iColumn); }))
+        return false;
     if (iFindColumns.isEmpty())
         return true;
     const QString &text = FView->FFindText;
