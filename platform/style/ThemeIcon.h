@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+
+// The light and the dark variant of the icon theme.
+inline constexpr const char *LightIconTheme = "breeze";
+inline constexpr const char *DarkIconTheme = "breeze-dark";
+
+// The theme draws in #232629 (light) or #eff0f1 (dark) with the accent #3daee9; our variants
+// draw in #333333 with #0078D4 and in white with #71AFE5.
+QByteArray RecolourSvg(QByteArray iSvg, bool iDark);
+
+// An SVG picture, drawn at whatever size is asked; drawn pixmaps are kept per size and mode.
+// Null for empty data.
+QIcon SvgIcon(QByteArray iSvg);
+
+// A picture: a name of the icon theme, looked up in the system's icon folders (recoloured to our
+// inks), or the path of one of our own pictures in the resources (starting with ":", drawn as it
+// is). Null when there is none.
+QIcon LoadPicture(const QString &iName, int iSize, bool iDark);
