@@ -20,97 +20,13 @@ TStyleModuleForm *StyleModuleForm = nullptr;
 
 namespace {
 
-// The pictures by position. Theme names come from the freedesktop icon theme; names starting
-// with ":" are our own drawings, where the theme has nothing that fits.
+// The pictures by position, from resources/ImageNames.txt (the build checks every name and
+// puts the pictures into the resources).
 const QList<TImageName> ImageNameTable = {
-    // Small list.
-    { false, 7, "view-refresh" },
-    { false, 9, "document-print" },
-    { false, 10, "server-database" }, // database
-    { false, 29, "edit-undo" }, // restore function from comment
-    { false, 30, "go-up" },
-    { false, 31, "go-down" },
-    { false, 32, "go-previous" }, // previous year
-    { false, 33, "go-next" }, // next year
-    { false, 35, "document-close" }, // close workbook
-    { false, 36, "document-save-all" },
-    { false, 37, "code-function" }, // worksheet function
-    { false, 42, "document-open" },
-    { false, 44, "view-list-details" }, // dimension
-    { false, 46, "document-single" }, // server file
-    { false, 51, "zoom-fit-width" }, // best fit column width
-    { false, 72, "x-office-spreadsheet" }, // records, workbook
-    { false, 138, "project-open" }, // workspace
-    { false, 145, ":/core/images/mark-default.svg" },
-    { false, 146, ":/core/images/mark-red.svg" },
-    { false, 147, ":/core/images/mark-yellow.svg" },
-    { false, 148, ":/core/images/mark-green.svg" },
-    { false, 149, ":/core/images/mark-blue.svg" },
-    { false, 150, ":/core/images/mark-purple.svg" },
-    { false, 153, "document-export" },
-    { false, 155, "table" }, // worksheet
-    { false, 157, "view-process-tree" }, // tree consolidation
-    { false, 158, "help-contents" },
-    { false, 170, "expand-all" },
-    { false, 171, "collapse-all" },
-    { false, 172, "edit-select-invert" },
-    { false, 173, "format-list-unordered" }, // item list
-    { false, 175, ":/core/images/mark-orange.svg" },
-    { false, 176, ":/core/images/mark-magenta.svg" },
-    { false, 177, ":/core/images/mark-teal.svg" },
-    { false, 178, "folder" }, // server folder, header, sum node
-    { false, 179, "configure" }, // settings
-    { false, 180, "view-calendar" }, // fixed (date and time) dimension
-    { false, 185, "view-filter" }, // filter
-    { false, 194, "view-calendar-day" }, // today
-    { false, 208, "help-about" }, // info
-    { false, 211, "tag" }, // item
-    { false, 212, "format-number-percent" }, // number field
-    { false, 213, "text-field" }, // text field
-    { false, 214, "system-run" }, // command
-    { false, 215, "view-statistics" }, // records with totals
-    { false, 252, "edit-rename" },
-    { false, 270, "edit-select-all" },
-    { false, 271, "edit-select-none" },
-    { false, 312, "edit-delete" },
-    { false, 324, "folder-new" },
-    { false, 332, "black_sum" }, // sum or key figure node
-    { false, 335, "formula" }, // formula consolidation
-    { false, 336, "document-edit" }, // customise consolidation
-    { false, 341, "gnumeric-autofilter" }, // table filter
-    { false, 360, "view-list-tree" }, // tree items
-    { false, 369, "insert-table" }, // insert consolidation
-    { false, 372, "cloud-download" }, // download workbook
-    { false, 374, "document-multiple" }, // all workbooks
-    { false, 375, "select-rectangular" }, // selection
-    { false, 377, ":/core/images/navigation-blue.svg" },
-    { false, 378, ":/core/images/navigation-gray.svg" },
-    { false, 379, "application-exit" },
-    // Large list.
-    { true, 1, "server-database" }, // database
-    { true, 2, "network-connect" }, // logon
-    { true, 4, "preferences-system" }, // manager program
-    { true, 7, "view-refresh" }, // recalc
-    { true, 10, "document-save" }, // save cell values
-    { true, 11, "document-edit" }, // workspace, customise
-    { true, 12, "x-office-spreadsheet" }, // workbook
-    { true, 15, "configure" }, // settings
-    { true, 23, "edit-clear" },
-    { true, 24, "view-refresh" }, // update
-    { true, 28, "code-function" }, // functions
-    { true, 31, "cloud-upload" },
-    { true, 32, "cloud-download" },
-    { true, 34, "document-swap" }, // exchange
-    { true, 36, "view-visible" }, // show
-    { true, 37, "view-hidden" }, // hide
-    { true, 42, "list-add" }, // new object
-    { true, 43, "insert-table" }, // insert object
-    { true, 45, "insert-link" }, // insert navigation
-    { true, 49, "flag" }, // mark to hide
-    { true, 50, "format-fill-color" }, // cell style
-    { true, 51, "table" }, // cells
+#include "core_theme.inc"
 };
 
+// One of the pictures the build adds to the table's (see CMakeLists.txt).
 const char *const FormIconName = "server-database";
 
 QList<TFormComponentHandler> &AssignImagesHandlers()
@@ -237,6 +153,7 @@ TStyleModuleForm::TStyleModuleForm(QObject *iParent)
     if (!StyleModuleForm)
         StyleModuleForm = this;
 
+    Q_INIT_RESOURCE(core_theme);
     Localizer->LoadResource();
     FillImageList(SmallLight, ImageNameTable, false, false, SmallCount);
     FillImageList(SmallDark, ImageNameTable, false, true, SmallCount);

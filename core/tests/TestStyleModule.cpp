@@ -7,12 +7,14 @@
 #include "core/UtilModal.h"
 #include "core/UtilTranslate.h"
 #include "core/WinMessage.h"
+#include "platform/style/ThemeIcon.h"
 #include "tests/support/IconInk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -88,6 +91,33 @@ TEST_F(StyleModuleTest, VariantsDrawInTheirOwnInk)
     // The colour marks show their colours in both variants.
     EXPECT_TRUE(SameInk(MainInk(FModule.SmallLight->Icon(146)), QColor("#E81123")));
     EXPECT_TRUE(SameInk(MainInk(FModule.SmallDark->Icon(149)), QColor("#0078D4")));
+}
+
+TEST(StyleModulePictures, ComeFromTheResourcesWithTheIconFoldersHidden)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    QIcon::setThemeSearchPaths({ empty.path() });
+    {
+        TStyleModuleForm module;
+        for (const TImageName &entry : ImageNames())
+            if (entry.Name[0] != ':')
+                for (bool dark : { false, true })
+                    EXPECT_TRUE(QFile::exists(
+                        ThemeImagePath(QLatin1String(entry.Name), entry.Large ? 32 : 16, dark)))
+                        << entry.Name << (dark ? " dark" : " light");
+        for (int index : { 7, 10, 178, 252 }) {
+            EXPECT_TRUE(SameInk(MainInk(module.SmallLight->Icon(index)), LightInk)) << index;
+            EXPECT_TRUE(SameInk(MainInk(module.SmallDark->Icon(index)), DarkInk)) << index;
+        }
+        for (int index : { 1, 7, 51 }) {
+            EXPECT_TRUE(SameInk(MainInk(module.LargeLight->Icon(index), 32), LightInk)) << index;
+            EXPECT_TRUE(SameInk(MainInk(module.LargeDark->Icon(index), 32), DarkInk)) << index;
+        }
+        EXPECT_TRUE(SameInk(MainInk(module.FormIcon->Icon(0), 32), LightInk));
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 TEST_F(StyleModuleTest, LoadSkin)

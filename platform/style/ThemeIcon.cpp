@@ -1,7 +1,6 @@
 #include "platform/style/ThemeIcon.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -106,56 +105,22 @@ QIcon SvgIcon(QByteArray iSvg)
     return QIcon(new TSvgIconEngine(std::move(iSvg)));
 }
 
-namespace {
-
-QStringList ThemeRoots()
+QString ThemeImagePath(const QString &iName, int iSize, bool iDark)
 {
-    QStringList roots = QIcon::themeSearchPaths();
-    const QString system = QStringLiteral("/usr/share/icons");
-    if (!roots.contains(system))
-        roots.append(system);
-    return roots;
+    return QStringLiteral(":/theme/%1/%2/%3.svg")
+        .arg(QLatin1String(iDark ? DarkIconTheme : LightIconTheme))
+        .arg(iSize)
+        .arg(iName);
 }
-
-// The file of a theme icon, preferring the folders drawn for the asked size.
-QString FindThemeFile(const QString &iTheme, const QString &iName, int iSize)
-{
-    static const char *const Contexts[]
-        = { "actions", "places",     "status",  "mimetypes",  "devices",
-            "apps",    "categories", "emblems", "preferences" };
-    const QList<int> sizes = iSize >= 32 ? QList<int> { 32, 22, 48, 64, 24, 16 }
-                                         : QList<int> { 16, 22, 24, 32, 48, 64 };
-    for (const QString &root : ThemeRoots()) {
-        const QDir theme(root + u'/' + iTheme);
-        if (!theme.exists())
-            continue;
-        for (int size : sizes)
-            for (const char *context : Contexts) {
-                const QString path = theme.filePath(QStringLiteral("%1/%2/%3.svg")
-                                                        .arg(QLatin1String(context))
-                                                        .arg(size)
-                                                        .arg(iName));
-                if (QFile::exists(path))
-                    return path;
-            }
-    }
-    return QString();
-}
-
-} // namespace
 
 QIcon LoadPicture(const QString &iName, int iSize, bool iDark)
 {
-    QString path = iName;
-    if (!iName.startsWith(u':'))
-        path = FindThemeFile(QLatin1String(iDark ? DarkIconTheme : LightIconTheme), iName, iSize);
-    if (path.isEmpty())
-        return QIcon();
-    QFile file(path);
+    const bool own = iName.startsWith(u':');
+    QFile file(own ? iName : ThemeImagePath(iName, iSize, iDark));
     if (!file.open(QIODevice::ReadOnly))
         return QIcon();
     QByteArray svg = file.readAll();
-    if (!iName.startsWith(u':'))
+    if (!own)
         svg = RecolourSvg(std::move(svg), iDark);
     return SvgIcon(std::move(svg));
 }

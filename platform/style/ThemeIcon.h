@@ -4,7 +4,8 @@
 #include <QIcon>
 #include <QString>
 
-// The light and the dark variant of the icon theme.
+// The light and the dark variant of the icon theme whose pictures the build puts into the
+// resources (see ThemeImages.cmake).
 inline constexpr const char *LightIconTheme = "breeze";
 inline constexpr const char *DarkIconTheme = "breeze-dark";
 
@@ -16,7 +17,10 @@ QByteArray RecolourSvg(QByteArray iSvg, bool iDark);
 // Null for empty data.
 QIcon SvgIcon(QByteArray iSvg);
 
-// A picture: a name of the icon theme, looked up in the system's icon folders (recoloured to our
-// inks), or the path of one of our own pictures in the resources (starting with ":", drawn as it
-// is). Null when there is none.
+// Where the resources hold the theme picture iName drawn for a list of iSize pixels.
+QString ThemeImagePath(const QString &iName, int iSize, bool iDark);
+
+// A picture of the resources: a theme name (recoloured to our inks) or the path of one of our
+// own pictures (starting with ":", drawn as it is). Null when the resources do not hold it; the
+// system's icon folders are never read.
 QIcon LoadPicture(const QString &iName, int iSize, bool iDark);
