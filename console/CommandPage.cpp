@@ -5,6 +5,8 @@
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
 #include "console/UtilScript.h"
+#include "console/UtilScriptRunner.h"
+#include "console/UtilToolBar.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnection.h"
@@ -18,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,8 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString TextFilter = QStringLiteral("Text File (*.txt)");
 const QString OpenFilter = QStringLiteral("Text File (*.txt);;All Files (*)");
+
+} // namespace
 
 // The connection's messages during a page run: kept for the page's own report instead of
 // being shown.
@@ -46,6 +49,8 @@ public:
 private:
     QString FText;
 };
+
+namespace {
 
 QString CommandHeader(int iNumber, int iRow)
 {
@@ -74,18 +79,20 @@ public:
     QSize sizeHint() const override { return QSize(QTabWidget::sizeHint().width(), 232); }
 };
 
-QToolButton *AddCountButton(QToolBar *iToolBar, const QString &iName, const QString &iText)
+QToolButton *AddCountButton(TWrapToolBar *iToolBar, const QString &iName, const QString &iText)
 {
     auto *button = new QToolButton(iToolBar);
     button->setObjectName(iName);
     button->setText(iText);
-    button->setEnabled(false);
+    // Shows a count and does nothing: it takes no clicks or focus, but is not drawn greyed.
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
-    iToolBar->addWidget(button);
+    iToolBar->AddWidget(button);
     return button;
 }
 
-void AddMenuButton(QToolBar *iToolBar, const QString &iName, const QString &iText, QMenu *iMenu)
+void AddMenuButton(TWrapToolBar *iToolBar, const QString &iName, const QString &iText, QMenu *iMenu)
 {
     if (!iMenu)
         return;
@@ -96,10 +103,10 @@ void AddMenuButton(QToolBar *iToolBar, const QString &iName, const QString &iTex
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
-    iToolBar->addWidget(button);
+    iToolBar->AddWidget(button);
 }
 
-void AddActionButton(QToolBar *iToolBar, const QString &iName, QAction *iAction)
+void AddActionButton(TWrapToolBar *iToolBar, const QString &iName, QAction *iAction)
 {
     if (!iAction)
         return;
@@ -108,7 +115,7 @@ void AddActionButton(QToolBar *iToolBar, const QString &iName, QAction *iAction)
     button->setDefaultAction(iAction);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
-    iToolBar->addWidget(button);
+    iToolBar->AddWidget(button);
 }
 
 TStringGrid *CreateGrid(QWidget *iParent, const QString &iName, QMenu *iPopup)
@@ -128,9 +135,6 @@ TStringGrid *CreateGrid(QWidget *iParent, const QString &iName, QMenu *iPopup)
 }
 
 } // namespace
-
-std::function<void(TStringGrid *)> TCommandPage::ShowColumnsDialog;
-std::function<void(TEditorCommand *)> TCommandPageControl::FollowFindDialog;
 
 // Routines
 
@@ -257,12 +261,11 @@ QWidget *TCommandPage::CreateRecordsPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    FRecordsToolBar = new QToolBar(page);
+    FRecordsToolBar = new TWrapToolBar(QStringLiteral("Records"), page);
     FRecordsToolBar->setObjectName(QStringLiteral("RecordsToolBar"));
-    FRecordsToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     FRecordsToolButtonCount = AddCountButton(
         FRecordsToolBar, QStringLiteral("RecordsToolButtonCount"), QStringLiteral("Records: 0"));
-    FRecordsToolBar->addSeparator();
+    FRecordsToolBar->AddSeparator();
     AddMenuButton(FRecordsToolBar,
                   QStringLiteral("RecordsToolButtonDecimalPlaces"),
                   QStringLiteral("Decimal Places"),
@@ -294,12 +297,11 @@ QWidget *TCommandPage::CreateColumnsPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    FColumnsToolBar = new QToolBar(page);
+    FColumnsToolBar = new TWrapToolBar(QStringLiteral("Columns"), page);
     FColumnsToolBar->setObjectName(QStringLiteral("ColumnsToolBar"));
-    FColumnsToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     FColumnsToolButtonCount = AddCountButton(
         FColumnsToolBar, QStringLiteral("ColumnsToolButtonCount"), QStringLiteral("Columns: 0"));
-    FColumnsToolBar->addSeparator();
+    FColumnsToolBar->AddSeparator();
     AddMenuButton(FColumnsToolBar,
                   QStringLiteral("ColumnsToolButtonView"),
                   QStringLiteral("View"),
@@ -337,68 +339,65 @@ void TCommandPage::Run()
 {
     if (!ConsoleConnection || !ConsoleConnection->Active())
         return;
-    const QStringList lines = FMemo->Lines();
-    if (JoinTextLines(lines).trimmed().isEmpty()) {
+    TScriptRunner runner;
+    runner.SetIgnoreErrors(FIgnoreErrors);
+    const TScriptRunner::TPrepareResult prepared = runner.Prepare(FMemo->Lines());
+    if (prepared == TScriptRunner::prEmpty) {
         ShowErrorDialog(QStringLiteral("Empty command."));
         return;
     }
-    const TListCommandArray commands = SplitCommands(lines);
-    if (commands.isEmpty())
+    if (prepared == TScriptRunner::prNoCommands)
         return;
 
-    const bool several = commands.size() > 1;
-    QStringList output;
-    QStringList statistic;
-    int ok = 0;
-    int errors = 0;
-    QString errorHeader;
-    QString errorText;
-    TCommand command(true);
+    FRun = TPageRun();
+    FRun.Several = runner.Commands().size() > 1;
+    connect(&runner, &TScriptRunner::CommandSucceeded, this, &TCommandPage::RunnerCommandDone);
+    connect(&runner, &TScriptRunner::CommandFailed, this, &TCommandPage::RunnerCommandDone);
+    TScriptSummary summary;
     {
         TConsoleMessageCapture capture;
-        for (int i = 0; i < commands.size(); ++i) {
-            const TListCommand &item = commands.at(i);
-            command.Input() = SplitTextLines(item.Text);
-            const bool success = command.Run(true);
-            const QString header = CommandHeader(i + 1, item.Row);
-            if (several) {
-                output.append(header);
-                statistic.append(header);
-            }
-            output.append(command.Output());
-            statistic.append(command.Statistic());
-            const QString message = capture.Take();
-            if (success) {
-                ++ok;
-                continue;
-            }
-            ++errors;
-            if (several && FIgnoreErrors)
-                continue;
-            errorHeader = header;
-            errorText = command.Output().join(CrLf).trimmed();
-            // Without output lines (server unreachable, reply without output) the connection's
-            // own message tells what went wrong.
-            if (errorText.isEmpty())
-                errorText = message.trimmed();
-            break;
-        }
+        FRun.Capture = &capture;
+        summary = runner.Run();
+        FRun.Capture = nullptr;
     }
-    LoadRecordsColumns(command);
-    FOutputMemo->setPlainText(output.join(u'\n'));
-    FStatisticMemo->setPlainText(statistic.join(u'\n'));
+    // The grids show the table of the last command that ran, whether it succeeded or not.
+    LoadRecordsColumns(runner.Command());
+    FOutputMemo->setPlainText(FRun.Output.join(u'\n'));
+    FStatisticMemo->setPlainText(FRun.Statistic.join(u'\n'));
+    emit FOwner->AddRecentCommand(FMemo->toPlainText());
+    ReportRun(summary);
+}
 
-    if (FOwner->OnAddRecentCommand)
-        FOwner->OnAddRecentCommand(FMemo->toPlainText());
+void TCommandPage::RunnerCommandDone(const TScriptCommandReport &iReport)
+{
+    const QString message = FRun.Capture ? FRun.Capture->Take() : QString();
+    const QString header = CommandHeader(iReport.Number, iReport.Row);
+    if (FRun.Several) {
+        FRun.Output.append(header);
+        FRun.Statistic.append(header);
+    }
+    FRun.Output.append(iReport.Output);
+    FRun.Statistic.append(iReport.Statistic);
+    if (iReport.Success || !FRun.FailureHeader.isEmpty())
+        return;
+    FRun.FailureHeader = header;
+    FRun.FailureText = iReport.Output.join(CrLf).trimmed();
+    // Without output lines (server unreachable, reply without output) the connection's own
+    // message tells what went wrong.
+    if (FRun.FailureText.isEmpty())
+        FRun.FailureText = message.trimmed();
+}
 
-    if (several) {
-        QString text
-            = QStringLiteral("OK: %1").arg(ok) + CrLf + QStringLiteral("Errors: %1").arg(errors);
-        if (errors > 0 && !FIgnoreErrors)
-            text += CrLf + errorHeader + CrLf + errorText;
+void TCommandPage::ReportRun(const TScriptSummary &iSummary)
+{
+    if (FRun.Several) {
+        QString text = QStringLiteral("OK: %1").arg(iSummary.Ok) + CrLf
+            + QStringLiteral("Errors: %1").arg(iSummary.Errors);
+        if (iSummary.Errors > 0 && !FIgnoreErrors)
+            text += CrLf + FRun.FailureHeader + CrLf + FRun.FailureText;
         ShowInformationDialog(text);
-    } else if (errors > 0) {
-        ShowErrorDialog(errorText);
+    } else if (iSummary.Errors > 0) {
+        ShowErrorDialog(FRun.FailureText);
     }
 }
 
@@ -493,8 +492,7 @@ void TCommandPage::ShowHideRecords()
 {
     if (IsRecordsGridEmpty())
         return;
-    if (ShowColumnsDialog)
-        ShowColumnsDialog(FRecordsGrid);
+    emit FOwner->ShowColumnsDialog(FRecordsGrid);
 }
 
 // File side
@@ -562,8 +560,7 @@ void TCommandPage::SaveAs()
     UpdateCaption();
     DeleteModified();
     FMemo->setFocus();
-    if (FOwner->OnAddRecentFile)
-        FOwner->OnAddRecentFile(fileName);
+    emit FOwner->AddRecentFile(fileName);
 }
 
 // TCommandPageControl
@@ -657,8 +654,7 @@ TCommandPage *TCommandPageControl::OpenFile(const QString &iFileName)
     }
     if (!QFileInfo::exists(iFileName)) {
         ShowErrorDialog(QStringLiteral("File \"%1\" not found.").arg(iFileName));
-        if (OnDeleteRecentFile)
-            OnDeleteRecentFile(iFileName);
+        emit DeleteRecentFile(iFileName);
         return nullptr;
     }
     // Read before a page exists: a page bound to a file it could not read would later save
@@ -674,8 +670,7 @@ TCommandPage *TCommandPageControl::OpenFile(const QString &iFileName)
     page->SetFileCaption(QFileInfo(iFileName).fileName());
     AddPage(page);
     page->Memo()->LoadText(lines.join(u'\n'));
-    if (OnAddRecentFile)
-        OnAddRecentFile(iFileName);
+    emit AddRecentFile(iFileName);
     FindDialogFollowPage();
     return page;
 }
@@ -733,8 +728,6 @@ bool TCommandPageControl::CloseAllFiles()
 
 void TCommandPageControl::FindDialogFollowPage()
 {
-    if (FollowFindDialog) {
-        TCommandPage *page = ActivePage();
-        FollowFindDialog(page ? page->Memo() : nullptr);
-    }
+    TCommandPage *page = ActivePage();
+    emit FollowFindDialog(page ? page->Memo() : nullptr);
 }

@@ -1,25 +1,30 @@
 #pragma once
 
+// The signals carry these types: moc needs them complete.
+#include "console/EditorCommand.h"
+#include "console/UtilGrid.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
-class QToolBar;
 class QToolButton;
 class TColumnsGridModel;
+class TConsoleMessageCapture;
 class TCommand;
-class TEditorCommand;
 class TCommandPageControl;
 class TCommandTable;
 class TRecordsGridModel;
-class TStringGrid;
+class TWrapToolBar;
+struct TScriptCommandReport;
+struct TScriptSummary;
 
 // The main window's menus that the result toolbars and the grids' popup menus use. Missing
 // entries leave their button or menu out.
@@ -92,9 +97,9 @@ public:
 
     TCommandPageControl *PageControl() const { return FOwner; }
     TEditorCommand *Memo() const { return FMemo; }
-    QToolBar *RecordsToolBar() const { return FRecordsToolBar; }
+    TWrapToolBar *RecordsToolBar() const { return FRecordsToolBar; }
     TStringGrid *RecordsGrid() const { return FRecordsGrid; }
-    QToolBar *ColumnsToolBar() const { return FColumnsToolBar; }
+    TWrapToolBar *ColumnsToolBar() const { return FColumnsToolBar; }
     TStringGrid *ColumnsGrid() const { return FColumnsGrid; }
     QToolButton *RecordsCountButton() const { return FRecordsToolButtonCount; }
     QToolButton *ColumnsCountButton() const { return FColumnsToolButtonCount; }
@@ -104,10 +109,20 @@ public:
     // The result table the records grid shows; null before the first run.
     const TCommandTable *LastTable() const { return FLastTable.get(); }
 
-    // Opens the Columns dialog on a grid; set by the dialog's unit.
-    static std::function<void(TStringGrid *iGrid)> ShowColumnsDialog;
-
 private:
+    // What a run collects from the runner's reports for the panes and the closing box.
+    struct TPageRun
+    {
+        bool Several = false;
+        QStringList Output;
+        QStringList Statistic;
+        QString FailureHeader; // of the first failed command
+        QString FailureText;
+        TConsoleMessageCapture *Capture = nullptr; // Not owned.
+    };
+
+    void RunnerCommandDone(const TScriptCommandReport &iReport);
+    void ReportRun(const TScriptSummary &iSummary);
     QWidget *CreateRecordsPage();
     QWidget *CreateColumnsPage();
     QWidget *CreateTextPage(const QString &iName, QPlainTextEdit *&oMemo);
@@ -121,14 +136,14 @@ private:
     QSplitter *FSplitter = nullptr;
     QTabWidget *FPageControl = nullptr;
     QWidget *FRecordsPage = nullptr;
-    QToolBar *FRecordsToolBar = nullptr;
+    TWrapToolBar *FRecordsToolBar = nullptr;
     QToolButton *FRecordsToolButtonCount = nullptr;
     TStringGrid *FRecordsGrid = nullptr;
     TRecordsGridModel *FRecordsModel = nullptr;
     bool FRecordsBestFit = true;
     int FRecordsDecimalPlaces = 2;
     QWidget *FColumnsPage = nullptr;
-    QToolBar *FColumnsToolBar = nullptr;
+    TWrapToolBar *FColumnsToolBar = nullptr;
     QToolButton *FColumnsToolButtonCount = nullptr;
     TStringGrid *FColumnsGrid = nullptr;
     TColumnsGridModel *FColumnsModel = nullptr;
@@ -142,6 +157,7 @@ private:
     QString FFileName;
     QString FCaption;
     std::shared_ptr<const TCommandTable> FLastTable; // The records grid's model reads it.
+    TPageRun FRun;
 };
 
 // The editor pages of the main window.
@@ -180,18 +196,18 @@ public:
     // Points the find window at the active page's editor; set by the find window's unit.
     void FindDialogFollowPage();
 
-    // The shared styler of the pages' editors; none until the styler exists.
-    QObject *Styler() const { return nullptr; }
-
     void SetResultMenus(const TResultMenus &iMenus) { FResultMenus = iMenus; }
     const TResultMenus &ResultMenus() const { return FResultMenus; }
 
-    // The main window's recent lists.
-    std::function<void(const QString &iFileName)> OnAddRecentFile;
-    std::function<void(const QString &iFileName)> OnDeleteRecentFile;
-    std::function<void(const QString &iCommand)> OnAddRecentCommand;
-    // Called with the active page's editor (or none) whenever the find window must follow.
-    static std::function<void(TEditorCommand *iMemo)> FollowFindDialog;
+signals:
+    // For the main window's recent lists.
+    void AddRecentFile(const QString &iFileName);
+    void DeleteRecentFile(const QString &iFileName);
+    void AddRecentCommand(const QString &iCommand);
+    // The active page's editor (or none) whenever the find window must follow.
+    void FollowFindDialog(TEditorCommand *iMemo);
+    // A page asks for the Columns dialog on its records grid.
+    void ShowColumnsDialog(TStringGrid *iGrid);
 
 private:
     TCommandPage *AddPage(TCommandPage *iPage);

@@ -5,21 +5,17 @@
 #include "console/UtilGrid.h"
 #include "console/UtilScript.h"
 #include "console/UtilTemplates.h"
-#include "console/WinDatabaseTree.h"
 #include "core/UtilCommand.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTreeWidget>
-
-QPointer<QTreeWidget> TEditorCommand::FDatabaseTree;
-QPointer<QTreeWidget> TEditorCommand::FCommandsTree;
 
 // The gutter left of the text with the line numbers.
 class TEditorLineNumberArea : public QWidget
@@ -62,26 +58,6 @@ TEditorCommand::TEditorCommand(QWidget *iOwner)
             if (iRemoved != 0 || iAdded != 0)
                 MemoChange();
         });
-}
-
-void TEditorCommand::SetDatabaseTree(QTreeWidget *iTree)
-{
-    FDatabaseTree = iTree;
-}
-
-void TEditorCommand::SetCommandsTree(QTreeWidget *iTree)
-{
-    FCommandsTree = iTree;
-}
-
-QTreeWidget *TEditorCommand::DatabaseTree()
-{
-    return FDatabaseTree.data();
-}
-
-QTreeWidget *TEditorCommand::CommandsTree()
-{
-    return FCommandsTree.data();
 }
 
 void TEditorCommand::MemoChange()
@@ -138,28 +114,21 @@ void TEditorCommand::EndUpdate()
 
 namespace {
 
-QTreeWidgetItem *DatabaseNode(QTreeWidget *iTree)
+bool HasTreeData(const QMimeData *iData)
 {
-    QTreeWidgetItem *node = iTree ? iTree->currentItem() : nullptr;
-    return node && TDatabaseTree::NodeImage(node) != 0 ? node : nullptr;
-}
-
-QTreeWidgetItem *CommandsNode(QTreeWidget *iTree)
-{
-    QTreeWidgetItem *node = iTree ? iTree->currentItem() : nullptr;
-    return node && node->parent() ? node : nullptr;
+    return iData
+        && (iData->hasFormat(DatabaseNodeMimeType) || iData->hasFormat(CommandsNodeMimeType));
 }
 
 } // namespace
 
-bool TEditorCommand::AcceptsDragFrom(const QObject *iSource) const
+bool TEditorCommand::AcceptsDrag(const QObject *iSource, const QMimeData *iData) const
 {
+    // No source: the drag comes from another program.
     if (!iSource)
         return false;
-    if (iSource == FDatabaseTree)
-        return DatabaseNode(FDatabaseTree) != nullptr;
-    if (iSource == FCommandsTree)
-        return CommandsNode(FCommandsTree) != nullptr;
+    if (HasTreeData(iData))
+        return true;
     return FPage && (iSource == FPage->RecordsGrid() || iSource == FPage->ColumnsGrid());
 }
 
@@ -167,7 +136,7 @@ void TEditorCommand::dragEnterEvent(QDragEnterEvent *iEvent)
 {
     if (iEvent->source() == this) {
         QPlainTextEdit::dragEnterEvent(iEvent);
-    } else if (AcceptsDragFrom(iEvent->source())) {
+    } else if (AcceptsDrag(iEvent->source(), iEvent->mimeData())) {
         iEvent->setDropAction(Qt::CopyAction);
         iEvent->accept();
     } else {
@@ -179,7 +148,7 @@ void TEditorCommand::dragMoveEvent(QDragMoveEvent *iEvent)
 {
     if (iEvent->source() == this) {
         QPlainTextEdit::dragMoveEvent(iEvent);
-    } else if (AcceptsDragFrom(iEvent->source())) {
+    } else if (AcceptsDrag(iEvent->source(), iEvent->mimeData())) {
         iEvent->setDropAction(Qt::CopyAction);
         iEvent->accept();
     } else {
@@ -194,15 +163,13 @@ void TEditorCommand::dropEvent(QDropEvent *iEvent)
         QPlainTextEdit::dropEvent(iEvent);
         return;
     }
-    if (!AcceptsDragFrom(source)) {
+    if (!AcceptsDrag(source, iEvent->mimeData())) {
         iEvent->ignore();
         return;
     }
     const QPoint point = iEvent->position().toPoint();
-    if (source == FDatabaseTree)
-        DropDatabase(point.x(), point.y());
-    else if (source == FCommandsTree)
-        DropCommands(point.x(), point.y());
+    if (HasTreeData(iEvent->mimeData()))
+        DropTreeData(iEvent->mimeData(), point.x(), point.y());
     else if (source == FPage->RecordsGrid())
         DropRecords(point.x(), point.y(), iEvent->modifiers());
     else
@@ -220,18 +187,24 @@ void TEditorCommand::InsertDropped(int iX, int iY, const QString &iText)
     setFocus();
 }
 
-void TEditorCommand::DropDatabase(int iX, int iY)
+void TEditorCommand::DropTreeData(const QMimeData *iData, int iX, int iY)
 {
-    if (QTreeWidgetItem *node = DatabaseNode(FDatabaseTree))
-        InsertDropped(iX, iY, u'[' + node->text(0) + u']');
+    if (!iData)
+        return;
+    if (iData->hasFormat(DatabaseNodeMimeType))
+        DropDatabase(iX, iY, QString::fromUtf8(iData->data(DatabaseNodeMimeType)));
+    else if (iData->hasFormat(CommandsNodeMimeType))
+        DropCommands(iX, iY, QString::fromUtf8(iData->data(CommandsNodeMimeType)));
 }
 
-void TEditorCommand::DropCommands(int iX, int iY)
+void TEditorCommand::DropDatabase(int iX, int iY, const QString &iName)
 {
-    QTreeWidgetItem *node = CommandsNode(FCommandsTree);
-    if (!node)
-        return;
-    const QString name = node->text(0);
+    InsertDropped(iX, iY, u'[' + iName + u']');
+}
+
+void TEditorCommand::DropCommands(int iX, int iY, const QString &iCommand)
+{
+    const QString &name = iCommand;
     TCommand command(true);
     const QStringList input = { QStringLiteral("SHOW DATABASE COMMAND PARAMETERS"),
                                 QStringLiteral("COMMAND=[") + name + u']' };

@@ -2,18 +2,23 @@
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class QTreeWidget;
+class QMimeData;
 class TCommandPage;
 class TCommandStyler;
 
+// What the main window's trees put into a drag: the name of a database node that is not a
+// folder, or the name of a node of the commands tree that is not a root.
+inline const QString DatabaseNodeMimeType = QStringLiteral("application/x-morvex-database-node");
+inline const QString CommandsNodeMimeType = QStringLiteral("application/x-morvex-commands-node");
+
 // The script editor of a command page: the command colouring, line numbers in a gutter, every
 // change of the text flagging the page as modified, and drops from the main window's database
-// and commands trees and from its own page's records and columns grids. Drags from any other
-// source are refused; the editor's own text drags behave as in any text editor.
+// and commands trees (known by their drag data) and from its own page's records and columns
+// grids. Drags from any other source are refused; the editor's own text drags behave as in any
+// text editor.
 class TEditorCommand : public QPlainTextEdit
 {
     Q_OBJECT
@@ -24,12 +29,6 @@ public:
     TCommandPage *Page() const { return FPage; }
     void SetPage(TCommandPage *iPage) { FPage = iPage; }
     TCommandStyler *Styler() const { return FStyler; }
-
-    // The trees of the main window whose nodes may be dropped on every editor (not owned).
-    static void SetDatabaseTree(QTreeWidget *iTree);
-    static void SetCommandsTree(QTreeWidget *iTree);
-    static QTreeWidget *DatabaseTree();
-    static QTreeWidget *CommandsTree();
 
     // The lines as a script file holds them: a final line break makes no empty last line.
     QStringList Lines() const;
@@ -48,10 +47,11 @@ public:
 
     // Each inserts the text of its source at the viewport point, or at the caret for (-1, -1),
     // and gives the editor the focus; nothing at all when the source has nothing to give.
-    // The database tree's selected node that is not a folder, as "[name]".
-    void DropDatabase(int iX, int iY);
-    // The skeleton of the commands tree's selected command from the server's reference.
-    void DropCommands(int iX, int iY);
+    // A tree's drag data: the database node as "[name]", or the command's skeleton from the
+    // server's reference. The trees' double-clicks come here too.
+    void DropTreeData(const QMimeData *iData, int iX, int iY);
+    void DropDatabase(int iX, int iY, const QString &iName);
+    void DropCommands(int iX, int iY, const QString &iCommand);
     // The current cell of the page's grid below the header row; in brackets with Control held.
     void DropRecords(int iX,
                      int iY,
@@ -60,8 +60,9 @@ public:
                      int iY,
                      Qt::KeyboardModifiers iModifiers = QGuiApplication::keyboardModifiers());
 
-    // Whether a drag from iSource may be dropped here.
-    bool AcceptsDragFrom(const QObject *iSource) const;
+    // Whether a drag from iSource with iData may be dropped here: a tree's data from inside the
+    // program, or a cell of this page's grids.
+    bool AcceptsDrag(const QObject *iSource, const QMimeData *iData) const;
 
     int LineNumberAreaWidth() const;
 
@@ -87,9 +88,6 @@ private:
     int FLoading = 0;
     int FUpdateCount = 0;
     QTextCursor FUpdateCursor;
-
-    static QPointer<QTreeWidget> FDatabaseTree;
-    static QPointer<QTreeWidget> FCommandsTree;
 };
 
 // Switches each selected line (the caret's line without a selection) between commented and

@@ -2,8 +2,8 @@
 
 #include "console/UtilLog.h"
 #include "console/UtilScript.h"
+#include "console/UtilScriptRunner.h"
 #include "console/UtilVariable.h"
-#include "core/UtilCommand.h"
 #include "core/UtilConnect.h"
 
 #include <QFileInfo>
@@ -12,18 +12,19 @@ namespace {
 
 const QString ErrorHeader = QStringLiteral("[Error]");
 
-bool RunBatchCommand(TCommand &iCommand, const QString &iText)
+// The log is a view of the runner's reports: each command's input before it is sent, its
+// output and statistic after a success. On failure the connection has written its error text
+// under "[Output]" already.
+void LogCommandStarted(const QStringList &iInput)
 {
-    iCommand.Input() = SplitTextLines(iText);
     ConsoleLog->AddCommand();
-    // Logged before the run: the connection appends the session id line to the input.
-    ConsoleLog->Add(QStringLiteral("[Input]"), iCommand.Input());
-    // On failure the connection has written its error text under "[Output]".
-    if (!iCommand.Run(true))
-        return BatchIgnoreErrors;
-    ConsoleLog->Add(QStringLiteral("[Output]"), iCommand.Output());
-    ConsoleLog->Add(QStringLiteral("[Statistic]"), iCommand.Statistic());
-    return true;
+    ConsoleLog->Add(QStringLiteral("[Input]"), iInput);
+}
+
+void LogCommandSucceeded(const TScriptCommandReport &iReport)
+{
+    ConsoleLog->Add(QStringLiteral("[Output]"), iReport.Output);
+    ConsoleLog->Add(QStringLiteral("[Statistic]"), iReport.Statistic);
 }
 
 TBatchExitCode RunBatchCommands()
@@ -34,20 +35,22 @@ TBatchExitCode RunBatchCommands()
         ConsoleLog->Add(ErrorHeader, error);
         return beFileUnreadable;
     }
-    if (JoinTextLines(lines).trimmed().isEmpty()) {
+    TScriptRunner runner;
+    runner.SetIgnoreErrors(BatchIgnoreErrors);
+    switch (runner.Prepare(lines)) {
+    case TScriptRunner::prEmpty:
         ConsoleLog->Add(ErrorHeader, QStringLiteral("File empty"));
         return beFileEmpty;
-    }
-    const TListCommandArray commands = SplitCommands(lines);
-    if (commands.isEmpty())
+    case TScriptRunner::prNoCommands:
         return beOk;
-    // One command object for all commands.
-    TCommand command(true);
-    for (const TListCommand &item : commands) {
-        if (!RunBatchCommand(command, item.Text))
-            return beCommandFailed;
+    case TScriptRunner::prReady:
+        break;
     }
-    return beOk;
+    QObject::connect(&runner,
+                     &TScriptRunner::CommandStarted,
+                     [](int, int, int, const QStringList &iInput) { LogCommandStarted(iInput); });
+    QObject::connect(&runner, &TScriptRunner::CommandSucceeded, &LogCommandSucceeded);
+    return runner.Run().Stopped ? beCommandFailed : beOk;
 }
 
 TBatchExitCode RunBatchFile()

@@ -237,6 +237,26 @@ QString TRecordsGridModel::Cells(int iCol, int iRow) const
     return ValueText(iRow - 1, iCol);
 }
 
+QVariant TRecordsGridModel::data(const QModelIndex &iIndex, int iRole) const
+{
+    if (iRole != Qt::TextAlignmentRole)
+        return TStringGridModel::data(iIndex, iRole);
+    const int row = iIndex.row() + FixedRows();
+    if (!iIndex.isValid() || !FTable || row < 1 || iIndex.column() >= FTable->FieldCount())
+        return QVariant();
+    switch (FTable->Fields().at(iIndex.column()).FieldType) {
+    case ftDouble:
+    case ftInt64:
+    case ftInteger:
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case ftBoolean:
+    case ftString:
+    case ftNone:
+        break;
+    }
+    return QVariant();
+}
+
 QString TRecordsGridModel::ValueText(int iRecord, int iField) const
 {
     const QVariant value = FTable->GetValue(iRecord, iField);

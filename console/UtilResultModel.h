@@ -81,6 +81,8 @@ public:
     int RowCount() const override;
     QString Cells(int iCol, int iRow) const override;
     int MaxTextWidth(int iCol, const QFontMetrics &iMetrics) const override;
+    // Numbers are right-aligned.
+    QVariant data(const QModelIndex &iIndex, int iRole = Qt::DisplayRole) const override;
 
     QString ValueText(int iRecord, int iField) const;
 

@@ -72,6 +72,7 @@ TListCommandArray SplitCommands(const QStringList &iLines)
         }
         if (currentLines.isEmpty())
             current.Row = i + 1;
+        current.LastRow = i + 1;
         currentLines.append(line);
     }
     endCommand();

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-// One command of a script: Row is the 1-based line of its first line after the markers were
-// turned into line breaks; Text is its lines joined by CR LF, with CR LF after the last one.
+// One command of a script: Row and LastRow are the 1-based lines of its first and last line
+// after the markers were turned into line breaks; Text is its lines joined by CR LF, with CR LF
+// after the last one.
 struct TListCommand
 {
     int Row = 0;
     QString Text;
+    int LastRow = 0;
 };
 using TListCommandArray = QList<TListCommand>;
 

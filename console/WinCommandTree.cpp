@@ -13,7 +13,10 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+
+#include <memory>
 
 namespace {
 
@@ -60,16 +63,15 @@ TCommandsTree::TCommandsTree(QWidget *iParent)
 
     PopupCommands = new QMenu(this);
     PopupCommands->setObjectName(QStringLiteral("PopupCommands"));
-    PopupCommandShowCommand = PopupCommands->addAction(
-        QIcon::fromTheme(QStringLiteral("help-contents")), tr("Show Command"));
+    PopupCommandShowCommand
+        = PopupCommands->addAction(ConsoleThemeImage("help-contents"), tr("Show Command"));
     PopupCommandShowCommand->setObjectName(QStringLiteral("PopupCommandShowCommand"));
     PopupCommandHelpLine = PopupCommands->addSeparator();
     PopupCommandHelpLine->setObjectName(QStringLiteral("PopupCommandHelpLine"));
-    PopupCommandExpand
-        = PopupCommands->addAction(QIcon::fromTheme(QStringLiteral("expand-all")), tr("Expand"));
+    PopupCommandExpand = PopupCommands->addAction(ConsoleThemeImage("expand-all"), tr("Expand"));
     PopupCommandExpand->setObjectName(QStringLiteral("PopupCommandExpand"));
-    PopupCommandCollapse = PopupCommands->addAction(
-        QIcon::fromTheme(QStringLiteral("collapse-all")), tr("Collapse"));
+    PopupCommandCollapse
+        = PopupCommands->addAction(ConsoleThemeImage("collapse-all"), tr("Collapse"));
     PopupCommandCollapse->setObjectName(QStringLiteral("PopupCommandCollapse"));
 
     connect(PopupCommandShowCommand, &QAction::triggered, this, [this] {
@@ -170,7 +172,8 @@ TWinCommandForm *TCommandsTree::ButtonCommandsShowCommandClick()
     QTreeWidgetItem *node = currentItem();
     if (!IsCommandNode(node))
         return nullptr;
-    auto *form = new TWinCommandForm();
+    // Owned by the main window: it closes with it, and the program ends with the main window.
+    auto *form = new TWinCommandForm(window());
     form->LoadCommand(node->text(0));
     form->show();
     return form;
@@ -227,18 +230,29 @@ void TCommandsTree::TreeCommandsDblClick(const QPoint &iPos)
         return;
     QTreeWidgetItem *node = currentItem();
     // A root node is not inserted; nor is a group below the roots, which has no parameters.
-    if (!node || !node->parent() || !IsCommandNode(node))
+    if (!IsCommandNode(node))
         return;
-    TCommand command(true);
-    const QStringList input = { QStringLiteral("SHOW DATABASE COMMAND PARAMETERS"),
-                                QStringLiteral("COMMAND=[") + node->text(0) + u']' };
-    if (!command.Run(input, true))
-        return;
-    QString text;
-    if (!CommandSkeleton(node->text(0), command.Table(), text))
-        return;
-    page->Memo()->InsertText(text);
-    page->Memo()->setFocus();
+    const std::unique_ptr<QMimeData> data(NodeMimeData(node));
+    page->Memo()->DropTreeData(data.get(), -1, -1);
+}
+
+QMimeData *TCommandsTree::NodeMimeData(const QTreeWidgetItem *iItem)
+{
+    if (!iItem || !iItem->parent())
+        return nullptr;
+    auto *data = new QMimeData();
+    data->setData(CommandsNodeMimeType, iItem->text(0).toUtf8());
+    return data;
+}
+
+QStringList TCommandsTree::mimeTypes() const
+{
+    return { CommandsNodeMimeType };
+}
+
+QMimeData *TCommandsTree::mimeData(const QList<QTreeWidgetItem *> &iItems) const
+{
+    return NodeMimeData(iItems.value(0));
 }
 
 void TCommandsTree::contextMenuEvent(QContextMenuEvent *iEvent)

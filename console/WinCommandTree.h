@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class TCommandPage;
 class TCommandTable;
 class TWinCommandForm;
@@ -41,6 +42,9 @@ public:
     void FillCommandsTree(const TCommandTable &iTable);
 
     static bool IsCommandNode(const QTreeWidgetItem *iItem);
+    // What a drag of the node gives the editor: its name, for nodes that are not roots; null
+    // for a root or no node. The caller owns it.
+    static QMimeData *NodeMimeData(const QTreeWidgetItem *iItem);
 
     // Handlers. The position is in viewport coordinates.
     TWinCommandForm *ButtonCommandsShowCommandClick();
@@ -60,6 +64,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *iEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *iEvent) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &iItems) const override;
 
 private:
     void ClearDescription();

@@ -11,9 +11,12 @@
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+
+#include <memory>
 
 namespace {
 
@@ -96,11 +99,26 @@ QIcon PaintPicture(const TPicture &iPicture, bool iFolder)
     return QIcon(pixmap);
 }
 
+} // namespace
+
+QIcon ConsoleThemeImage(const char *iName)
+{
+    static const bool themed = [] {
+        if (!QIcon::hasThemeIcon(QStringLiteral("document-new")))
+            QIcon::setThemeName(QStringLiteral("breeze"));
+        return true;
+    }();
+    Q_UNUSED(themed);
+    return QIcon::fromTheme(QString::fromLatin1(iName));
+}
+
+namespace {
+
 QAction *AddItem(QMenu *iMenu, const char *iName, const QString &iCaption, const char *iTheme)
 {
     QAction *action = iMenu->addAction(iCaption);
     action->setObjectName(QString::fromLatin1(iName));
-    action->setIcon(QIcon::fromTheme(QString::fromLatin1(iTheme)));
+    action->setIcon(ConsoleThemeImage(iTheme));
     return action;
 }
 
@@ -397,12 +415,28 @@ void TDatabaseTree::TreeDatabaseDblClick(const QPoint &iPos)
     TCommandPage *page = FActivePage ? FActivePage() : nullptr;
     if (!page || !NodeAt(iPos))
         return;
-    const QTreeWidgetItem *node = currentItem();
-    // Folders (picture 0) are not inserted.
-    if (!node || NodeImage(node) == 0)
-        return;
-    page->Memo()->InsertText(QLatin1Char('[') + node->text(0) + QLatin1Char(']'));
-    page->Memo()->setFocus();
+    // Folders (picture 0) give no data and insert nothing.
+    const std::unique_ptr<QMimeData> data(NodeMimeData(currentItem()));
+    page->Memo()->DropTreeData(data.get(), -1, -1);
+}
+
+QMimeData *TDatabaseTree::NodeMimeData(const QTreeWidgetItem *iItem)
+{
+    if (!iItem || NodeImage(iItem) == 0)
+        return nullptr;
+    auto *data = new QMimeData();
+    data->setData(DatabaseNodeMimeType, iItem->text(0).toUtf8());
+    return data;
+}
+
+QStringList TDatabaseTree::mimeTypes() const
+{
+    return { DatabaseNodeMimeType };
+}
+
+QMimeData *TDatabaseTree::mimeData(const QList<QTreeWidgetItem *> &iItems) const
+{
+    return NodeMimeData(iItems.value(0));
 }
 
 void TDatabaseTree::mouseDoubleClickEvent(QMouseEvent *iEvent)

@@ -9,6 +9,7 @@
 
 class QMenu;
 class QAction;
+class QMimeData;
 class TCommandPage;
 class TCommandTable;
 
@@ -16,6 +17,10 @@ class TCommandTable;
 // trees use). The main window may install its own list instead.
 using TConsoleImageProvider = std::function<QIcon(int iIndex)>;
 QIcon ConsoleTreeImage(int iIndex);
+// A picture of the menus and toolbars by its icon theme name. Where the desktop's theme lacks
+// our pictures (or there is no desktop), the installed breeze theme is used for all of them, so
+// that the console shows one set.
+QIcon ConsoleThemeImage(const char *iName);
 
 // The database tree of the console's left panel: the outline of the logged-on database from
 // "SHOW DATABASE TREE", each node with its node code and picture, the context menu with the
@@ -52,6 +57,9 @@ public:
 
     static int NodeCode(const QTreeWidgetItem *iItem);
     static int NodeImage(const QTreeWidgetItem *iItem);
+    // What a drag of the node gives the editor: its name, for nodes that are not folders; null
+    // for a folder or no node. The caller owns it.
+    static QMimeData *NodeMimeData(const QTreeWidgetItem *iItem);
 
     // Handlers.
     void ButtonDatabaseExpandClick();
@@ -93,6 +101,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *iEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *iEvent) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &iItems) const override;
 
 private:
     void CreatePopup();

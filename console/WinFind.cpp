@@ -130,9 +130,13 @@ void TWinFindForm::CloseFindForm()
 void TWinFindForm::FormCreate()
 {
     const TRegistryIni ini(SettingsSection);
-    const int top = ini.ReadInteger(FormSection, QStringLiteral("Top"), y());
-    const int left = ini.ReadInteger(FormSection, QStringLiteral("Left"), x());
-    move(left, top);
+    // Without a stored position the dialog centres itself over the main window when shown.
+    if (ini.ValueExists(FormSection, QStringLiteral("Top"))
+        && ini.ValueExists(FormSection, QStringLiteral("Left"))) {
+        move(ini.ReadInteger(FormSection, QStringLiteral("Left"), x()),
+             ini.ReadInteger(FormSection, QStringLiteral("Top"), y()));
+        FPlaced = true;
+    }
     EditFind->setText(ini.ReadString(FindSection, QStringLiteral("Find"), EditFind->text()));
     EditReplace->setText(
         ini.ReadString(FindSection, QStringLiteral("Replace"), EditReplace->text()));
@@ -148,12 +152,21 @@ void TWinFindForm::SaveSettings()
         return;
     FSaved = true;
     TRegistryIni ini(SettingsSection);
-    ini.WriteInteger(FormSection, QStringLiteral("Top"), y());
-    ini.WriteInteger(FormSection, QStringLiteral("Left"), x());
+    // A window that was never placed (never shown) has no position worth keeping.
+    if (FPlaced) {
+        ini.WriteInteger(FormSection, QStringLiteral("Top"), y());
+        ini.WriteInteger(FormSection, QStringLiteral("Left"), x());
+    }
     ini.WriteString(FindSection, QStringLiteral("Find"), EditFind->text());
     ini.WriteString(FindSection, QStringLiteral("Replace"), EditReplace->text());
     ini.WriteBool(FindSection, QStringLiteral("WholeWord"), EditWholeWord->isChecked());
     ini.WriteBool(FindSection, QStringLiteral("MatchCase"), EditMatchCase->isChecked());
+}
+
+void TWinFindForm::showEvent(QShowEvent *iEvent)
+{
+    QDialog::showEvent(iEvent);
+    FPlaced = true;
 }
 
 void TWinFindForm::closeEvent(QCloseEvent *iEvent)

@@ -59,6 +59,7 @@ public:
     QPushButton *ButtonClose;
 
 protected:
+    void showEvent(QShowEvent *iEvent) override;
     void closeEvent(QCloseEvent *iEvent) override;
     void keyPressEvent(QKeyEvent *iEvent) override;
     void changeEvent(QEvent *iEvent) override;
@@ -71,4 +72,5 @@ private:
 
     QPointer<QPlainTextEdit> FMemo; // Not owned; null once its page is gone.
     bool FSaved = false;
+    bool FPlaced = false; // A stored position was applied, or the window was shown.
 };

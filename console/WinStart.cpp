@@ -2,14 +2,15 @@
 
 #include "console/EditorCommand.h"
 #include "console/WinColumns.h"
+#include "console/WinCommandReference.h"
 #include "console/WinCommandTree.h"
 #include "console/WinDatabaseTree.h"
 #include "console/WinFind.h"
 #include "console/CommandPage.h"
-#include "console/UtilBatch.h"
 #include "console/UtilDialog.h"
 #include "console/UtilRegistryIni.h"
 #include "console/UtilScript.h"
+#include "console/UtilToolBar.h"
 #include "console/UtilVariable.h"
 #include "console/WinTest.h"
 #include "core/UtilCommand.h"
@@ -30,13 +31,10 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <cstdlib>
 
 namespace {
 
@@ -120,31 +118,28 @@ void TWinStartForm::CreateMenus()
         item->setObjectName(QString::fromLatin1(iName));
         return item;
     };
-    const auto icon = [this](const char *iTheme, QStyle::StandardPixmap iFallback) {
-        return QIcon::fromTheme(QString::fromLatin1(iTheme), style()->standardIcon(iFallback));
-    };
 
     MenuFile = menu("MenuFile", QStringLiteral("&File"));
     MenuFileNew = action(MenuFile, "MenuFileNew", QStringLiteral("&New"));
     MenuFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    MenuFileNew->setIcon(icon("document-new", QStyle::SP_FileIcon));
+    MenuFileNew->setIcon(ConsoleThemeImage("document-new"));
     MenuFileOpen = action(MenuFile, "MenuFileOpen", QStringLiteral("&Open..."));
     MenuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    MenuFileOpen->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
+    MenuFileOpen->setIcon(ConsoleThemeImage("document-open"));
     MenuFile->addSeparator();
     MenuFileSave = action(MenuFile, "MenuFileSave", QStringLiteral("&Save"));
     MenuFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    MenuFileSave->setIcon(icon("document-save", QStyle::SP_DialogSaveButton));
+    MenuFileSave->setIcon(ConsoleThemeImage("document-save"));
     MenuFileSaveAs = action(MenuFile, "MenuFileSaveAs", QStringLiteral("Save &As..."));
-    MenuFileSaveAs->setIcon(icon("document-save-as", QStyle::SP_DriveFDIcon));
+    MenuFileSaveAs->setIcon(ConsoleThemeImage("document-save-as"));
     MenuFileSaveAll = action(MenuFile, "MenuFileSaveAll", QStringLiteral("Save A&ll"));
-    MenuFileSaveAll->setIcon(icon("document-save-all", QStyle::SP_DriveHDIcon));
+    MenuFileSaveAll->setIcon(ConsoleThemeImage("document-save-all"));
     MenuFile->addSeparator();
     MenuFileClose = action(MenuFile, "MenuFileClose", QStringLiteral("&Close"));
     MenuFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    MenuFileClose->setIcon(icon("document-close", QStyle::SP_DialogCloseButton));
+    MenuFileClose->setIcon(ConsoleThemeImage("document-close"));
     MenuFileCloseAll = action(MenuFile, "MenuFileCloseAll", QStringLiteral("Close A&ll"));
-    MenuFileCloseAll->setIcon(icon("window-close", QStyle::SP_DialogDiscardButton));
+    MenuFileCloseAll->setIcon(ConsoleThemeImage("window-close"));
     MenuFile->addSeparator();
     MenuFileRecentLine
         = action(MenuFile, "MenuFileRecentLine", QStringLiteral("--- Recent Files ---"));
@@ -170,18 +165,18 @@ void TWinStartForm::CreateMenus()
     MenuEditChangeComment
         = action(MenuEdit, "MenuEditChangeComment", QStringLiteral("Change Co&mment"));
     MenuEditChangeComment->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    MenuEditChangeComment->setIcon(icon("format-text-italic", QStyle::SP_FileDialogDetailedView));
+    MenuEditChangeComment->setIcon(ConsoleThemeImage("format-text-italic"));
 
     MenuDatabase = menu("MenuDatabase", QStringLiteral("&Database"));
     MenuDatabaseLogon = action(MenuDatabase, "MenuDatabaseLogon", QStringLiteral("&Logon..."));
-    MenuDatabaseLogon->setIcon(icon("network-connect", QStyle::SP_DialogYesButton));
+    MenuDatabaseLogon->setIcon(ConsoleThemeImage("network-connect"));
     MenuDatabaseSave = action(MenuDatabase, "MenuDatabaseSave", QStringLiteral("&Save"));
-    MenuDatabaseSave->setIcon(icon("drive-harddisk", QStyle::SP_DriveNetIcon));
+    MenuDatabaseSave->setIcon(ConsoleThemeImage("drive-harddisk"));
 
     MenuCommand = menu("MenuCommand", QStringLiteral("&Command"));
     MenuCommandRun = action(MenuCommand, "MenuCommandRun", QStringLiteral("&Run"));
     MenuCommandRun->setShortcut(QKeySequence(Qt::Key_F5));
-    MenuCommandRun->setIcon(icon("media-playback-start", QStyle::SP_MediaPlay));
+    MenuCommandRun->setIcon(ConsoleThemeImage("media-playback-start"));
     MenuCommandIgnoreErrors
         = action(MenuCommand, "MenuCommandIgnoreErrors", QStringLiteral("&Ignore Errors"));
     MenuCommandIgnoreErrors->setCheckable(true);
@@ -206,10 +201,10 @@ void TWinStartForm::CreateMenus()
     // Never shown: they carry the shortcuts.
     MenuUp = action(nullptr, "MenuUp", QStringLiteral("Up"));
     MenuUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
-    MenuUp->setIcon(icon("go-up", QStyle::SP_ArrowUp));
+    MenuUp->setIcon(ConsoleThemeImage("go-up"));
     MenuDown = action(nullptr, "MenuDown", QStringLiteral("Down"));
     MenuDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-    MenuDown->setIcon(icon("go-down", QStyle::SP_ArrowDown));
+    MenuDown->setIcon(ConsoleThemeImage("go-down"));
     addAction(MenuUp);
     addAction(MenuDown);
 
@@ -295,15 +290,14 @@ void TWinStartForm::CreatePanels()
     SplitterMain->setChildrenCollapsible(false);
     setCentralWidget(SplitterMain);
 
+    // The side panels may be 100 pixels narrow: their buttons wrap instead of hiding.
     const auto textToolBar = [](QWidget *iParent, const char *iName, const QString &iTitle) {
-        auto *toolBar = new QToolBar(iTitle, iParent);
+        auto *toolBar = new TWrapToolBar(iTitle, iParent);
         toolBar->setObjectName(QString::fromLatin1(iName));
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toolBar->setMovable(false);
         return toolBar;
     };
-    const auto textButton = [](QToolBar *iToolBar, const char *iName, const QString &iText) {
-        QAction *action = iToolBar->addAction(iText);
+    const auto textButton = [](TWrapToolBar *iToolBar, const char *iName, const QString &iText) {
+        QAction *action = iToolBar->AddAction(iText);
         action->setObjectName(QString::fromLatin1(iName));
         return action;
     };
@@ -319,7 +313,7 @@ void TWinStartForm::CreatePanels()
         = textButton(ToolBarDatabase, "ToolButtonDatabaseExpand", QStringLiteral("Expand"));
     ToolButtonDatabaseCollapse
         = textButton(ToolBarDatabase, "ToolButtonDatabaseCollapse", QStringLiteral("Collapse"));
-    ToolBarDatabase->addSeparator();
+    ToolBarDatabase->AddSeparator();
     ToolButtonDatabaseRefresh
         = textButton(ToolBarDatabase, "ToolButtonDatabaseRefresh", QStringLiteral("Refresh"));
     auto *databaseTree = new TDatabaseTree(PanelLeft);
@@ -342,7 +336,7 @@ void TWinStartForm::CreatePanels()
     ToolBarCommands = textToolBar(PanelRight, "ToolBarCommands", QStringLiteral("Commands"));
     ToolButtonCommandsShow
         = textButton(ToolBarCommands, "ToolButtonCommandsShow", QStringLiteral("Show Command"));
-    ToolBarCommands->addSeparator();
+    ToolBarCommands->AddSeparator();
     ToolButtonCommandsExpand
         = textButton(ToolBarCommands, "ToolButtonCommandsExpand", QStringLiteral("Expand"));
     ToolButtonCommandsCollapse
@@ -450,20 +444,14 @@ void TWinStartForm::ConnectComponents()
 void TWinStartForm::FormCreate()
 {
     InitVariables();
-    if (BatchMode) {
-        const int code = RunBatch();
-        FinalizeVariables();
-        std::exit(code);
-    }
     SetUpdateConnectionHandler([this] { UpdateConnection(); });
     LogonHooks().SetDebugMode = [](bool iDebugMode) { DebugMode = iDebugMode; };
 
     FPageControl = new TCommandPageControl(PanelCenter);
-    TCommandPageControl::FollowFindDialog
-        = [](TEditorCommand *iMemo) { TWinFindForm::FollowMemo(iMemo); };
-    TCommandPage::ShowColumnsDialog = ::ShowColumnsDialog;
-    TEditorCommand::SetDatabaseTree(TreeDatabase);
-    TEditorCommand::SetCommandsTree(TreeCommands);
+    connect(FPageControl, &TCommandPageControl::FollowFindDialog, this, [](TEditorCommand *iMemo) {
+        TWinFindForm::FollowMemo(iMemo);
+    });
+    connect(FPageControl, &TCommandPageControl::ShowColumnsDialog, this, &::ShowColumnsDialog);
     auto *databaseTree = static_cast<TDatabaseTree *>(TreeDatabase);
     auto *commandsTree = static_cast<TCommandsTree *>(TreeCommands);
     commandsTree->SetDescriptionLabels(LabelCommandName, LabelCommandDescription);
@@ -501,11 +489,15 @@ void TWinStartForm::FormCreate()
     menus.PopupRecords = PopupRecords;
     menus.PopupColumns = PopupColumns;
     FPageControl->SetResultMenus(menus);
-    FPageControl->OnAddRecentFile = [this](const QString &iFileName) { AddRecentFile(iFileName); };
-    FPageControl->OnDeleteRecentFile
-        = [this](const QString &iFileName) { DeleteRecentFile(iFileName); };
-    FPageControl->OnAddRecentCommand
-        = [this](const QString &iCommand) { AddRecentCommand(iCommand); };
+    connect(FPageControl, &TCommandPageControl::AddRecentFile, this, &TWinStartForm::AddRecentFile);
+    connect(FPageControl,
+            &TCommandPageControl::DeleteRecentFile,
+            this,
+            &TWinStartForm::DeleteRecentFile);
+    connect(FPageControl,
+            &TCommandPageControl::AddRecentCommand,
+            this,
+            &TWinStartForm::AddRecentCommand);
 
     LoadSettings();
 
@@ -600,9 +592,9 @@ bool TWinStartForm::FormCloseQuery()
 void TWinStartForm::FormClose()
 {
     TWinFindForm::CloseFindForm();
-    TCommandPageControl::FollowFindDialog = nullptr;
-    TEditorCommand::SetDatabaseTree(nullptr);
-    TEditorCommand::SetCommandsTree(nullptr);
+    // The reference windows store their settings while the settings store is still there.
+    for (TWinCommandForm *form : findChildren<TWinCommandForm *>(Qt::FindDirectChildrenOnly))
+        form->close();
     SaveSettings();
     FRecentFiles.clear();
     FRecentCommands.clear();
@@ -893,8 +885,7 @@ void TWinStartForm::MenuEditSelectAllClick()
     EditCommand([this] { ActivePage()->Memo()->selectAll(); }, false);
 }
 
-// Opened by the find window's unit, which is not part of the console yet; it follows the pages
-// through TCommandPageControl::FollowFindDialog.
+// The window follows the active page through the page control's FollowFindDialog signal.
 void TWinStartForm::MenuEditFindClick()
 {
     TCommandPage *page = ActivePage();

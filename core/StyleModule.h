@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/TypeDeclarations.h"
+#include "platform/style/ImageList.h"
+#include "platform/style/SkinController.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,56 +21,7 @@ class QComboBox;
 class QWidget;
 class TLocalizer;
 
-// A list of pictures by position, all of one size. Positions without a picture hold a null
-// icon, so that the numbering of the list never shifts.
-class TImageList : public QObject
-{
-    Q_OBJECT
-
-public:
-    TImageList(int iImageSize, QObject *iParent);
-
-    int ImageSize() const { return FImageSize; }
-    int Count() const { return int(FIcons.size()); }
-    // The picture at iIndex; a null icon outside the list.
-    QIcon Icon(int iIndex) const;
-
-    void Clear();
-    void Add(const QIcon &iIcon);
-    void Resize(int iCount);
-    void Replace(int iIndex, const QIcon &iIcon);
-    // Makes this list a copy of iSource (its pictures are shared, not redrawn).
-    void Assign(const TImageList *iSource);
-
-    // Changes between BeginUpdate and EndUpdate signal Changed once, at the end.
-    void BeginUpdate();
-    void EndUpdate();
-
-signals:
-    void Changed();
-
-private:
-    void Change();
-
-    int FImageSize;
-    QList<QIcon> FIcons;
-    int FUpdateCount = 0;
-    bool FChanged = false;
-};
-
-// An icon that always shows what iList holds at iIndex, so that a control holding it follows the
-// list when LoadSkin refills it (as a control holding the shared list itself would).
-QIcon ImageListIcon(const TImageList *iList, int iIndex);
-
-// One position of an image list and the picture it shows: a name of the icon theme, or the
-// path of one of our own pictures in the resources (starting with ":").
-struct TImageName
-{
-    bool Large;
-    int Index;
-    const char *Name;
-};
-// The one table from position to picture.
+// The one table from position to picture (see resources/ImageNames.txt).
 const QList<TImageName> &ImageNames();
 
 // A cell style of the style repository. Colours that are not valid are not part of the style.
@@ -83,47 +36,6 @@ struct TContentStyle
     // The style's value for Qt::FontRole, Qt::ForegroundRole and Qt::BackgroundRole; an
     // invalid QVariant where the style says nothing.
     QVariant Data(int iRole) const;
-};
-
-enum TScrollbarMode { sbmClassic, sbmTouch };
-
-// Stands in for the platform's skin controller: the skin name selects Qt's Fusion style with
-// one of our palettes; with the native style on, the application's own style and palette
-// come back. Changes apply at the end of an update.
-class TSkinController : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit TSkinController(QObject *iParent);
-    ~TSkinController() override;
-
-    QString SkinName() const { return FSkinName; }
-    bool NativeStyle() const { return FNativeStyle; }
-    bool TouchMode() const { return FTouchMode; }
-    TScrollbarMode ScrollbarMode() const { return FScrollbarMode; }
-    void SetSkinName(const QString &iSkinName);
-    void SetNativeStyle(bool iNativeStyle);
-    void SetTouchMode(bool iTouchMode);
-    void SetScrollbarMode(TScrollbarMode iMode);
-
-    void BeginUpdate();
-    void EndUpdate();
-
-    // The palette of a platform skin name; Fusion's own for the empty name.
-    static QPalette SkinPalette(const QString &iSkinName);
-
-private:
-    void Apply();
-
-    QString FSkinName;
-    bool FNativeStyle = true;
-    bool FTouchMode = false;
-    TScrollbarMode FScrollbarMode = sbmClassic;
-    int FUpdateCount = 0;
-    QString FOriginalStyle;
-    QPalette FOriginalPalette;
-    bool FApplied = false;
 };
 
 // The style module: the shared image lists, skin controller, localizer and cell styles. One

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "core/TypeDeclarations.h"
-#include "platform/grid/GridTypes.h"
+#include "core/UtilExportTable.h"
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 class QWidget;
 class TGrid;
@@ -15,7 +11,8 @@ class TGridTableView;
 class TTreeList;
 
 // Export of what a grid or tree list shows to spreadsheet, text, CSV, XML and HTML files, and
-// of a chart view to a bitmap, with the save dialog that chooses the file.
+// of a chart view to a bitmap, with the save dialog that chooses the file. The writers of the
+// formats are units of their own (UtilExportText, UtilExportXlsx, UtilExportXls).
 
 enum class TExportFormat { None, Bitmap, Xlsx, Xls, Text, Csv, Xml, Html };
 
@@ -50,55 +47,9 @@ QWidget *GridChartView(const TGrid *iGrid);
 bool ExportGrid(TGrid *iGrid, bool iInteractive, const QString &iFileName);
 bool ExportTreeList(TTreeList *iTreeList, bool iInteractive, const QString &iFileName);
 
-// ---- What the writers write
-
-struct TExportColumn
-{
-    QString Caption;
-    TGridEditorProperties Editor; // display format, image-combo texts
-    Qt::Alignment Alignment = Qt::AlignLeft;
-    int Width = 100; // pixels
-};
-
-struct TExportRow
-{
-    bool Group = false; // a group row: GroupText across the row
-    int Level = 0; // group depth of a data row, or tree level
-    QString GroupText;
-    QList<QVariant> Values; // per column: the stored value
-    QStringList Texts; // per column: the text shown
-};
-
-struct TExportTable
-{
-    QString Title;
-    bool Tree = false; // levels indent the first column
-    QList<TExportColumn> Columns;
-    QList<TExportRow> Rows;
-};
-
 // The visible columns in their order; all records that pass the view's filters in view order,
 // each group (its caption, value and record count) before its records, whatever the
 // groups' expansion.
 TExportTable GridExportTable(const TGridTableView *iView);
 // The visible columns; the nodes as expanded on screen with their levels.
 TExportTable TreeListExportTable(const TTreeList *iTree);
-
-// A display format such as "#,##0.00 KB" as a spreadsheet number format ("#,##0.00\" KB\"");
-// empty for the general format.
-QString SpreadsheetNumberFormat(const QString &iDisplayFormat);
-// The value as a spreadsheet number (numbers that are not image-combo codes), else false.
-bool SpreadsheetNumber(const QVariant &iValue, const TExportColumn &iColumn, double &oNumber);
-
-// Writers. Each gives false with the reason when the table does not fit the format or the
-// file cannot be written.
-bool WriteXlsxFile(const TExportTable &iTable, const QString &iFile, QString &oError);
-bool WriteXlsBytes(const TExportTable &iTable, QByteArray &oBytes, QString &oError);
-// UTF-8 with a byte-order mark, lines ended by CR LF; iSeparator "\t" (text) or "," (CSV).
-QByteArray WriteDelimitedBytes(const TExportTable &iTable, QChar iSeparator);
-QByteArray WriteXmlBytes(const TExportTable &iTable);
-QByteArray WriteHtmlBytes(const TExportTable &iTable);
-
-// Limits of the old binary spreadsheet format.
-inline constexpr int XlsMaxRows = 65536;
-inline constexpr int XlsMaxColumns = 256;

@@ -6,6 +6,7 @@
 
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,26 +46,12 @@ QString Lines(const QStringList &iLines)
     return iLines.join("\r\n") + "\r\n";
 }
 
-class BatchTest : public ::testing::Test
+class BatchTest : public TConsoleServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        ServerStarted = Server->Start(error);
-        ServerError = error;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(ServerStarted) << ServerError.toStdString();
+        ASSERT_TRUE(Server) << ServerError.toStdString();
         ASSERT_TRUE(Server->Reset());
         ASSERT_TRUE(Server->ClearRules());
         ASSERT_TRUE(Server->ClearLog());
@@ -153,15 +140,8 @@ protected:
                  "  " + iFile };
     }
 
-    static TServerFixture *Server;
-    static bool ServerStarted;
-    static QString ServerError;
     TTestSandbox FSandbox;
 };
-
-TServerFixture *BatchTest::Server = nullptr;
-bool BatchTest::ServerStarted = false;
-QString BatchTest::ServerError;
 
 const QString Connect = Lines({ "CONNECT", "USER=Sys", "PASSWORD=***", "DATABASE=Demo" });
 const QString Disconnect = Lines({ "DISCONNECT", "Uid={uid}" });

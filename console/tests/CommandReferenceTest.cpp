@@ -14,8 +14,8 @@
 #include "core/UtilConsoleSeam.h"
 #include "core/UtilModal.h"
 #include "platform/shell/Shell.h"
-#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,38 +71,12 @@ QStringList GridRow(const TStringGrid *iGrid, int iRow)
     return cells;
 }
 
-class CommandReferenceTest : public ::testing::Test
+class CommandReferenceTest : public TConsoleServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        if (!Server->Start(error)) {
-            ServerError = error;
-            delete Server;
-            Server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(Server) << ServerError.toStdString();
-        Server->Reset();
-        Server->ClearRules();
-        InitVariables();
-        ConsoleConnection->SetHost(Server->Host());
-        ConsoleConnection->SetPort(Server->Port());
-        ConsoleConnection->SetUser(QStringLiteral("Sys"));
-        ConsoleConnection->SetPassword(QString());
-        ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
-        ASSERT_TRUE(Connect());
-        Server->ClearLog();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
@@ -123,7 +97,7 @@ protected:
         delete FName;
         delete FDescription;
         FPages.reset();
-        FinalizeVariables();
+        StopConsole();
     }
 
     void Select(const QString &iText)
@@ -138,8 +112,6 @@ protected:
         return Server->RequestLog(QString::fromLatin1(iCommand)).size();
     }
 
-    inline static TServerFixture *Server = nullptr;
-    inline static QString ServerError;
     TTestSandbox FSandbox;
     std::unique_ptr<TCommandPageControl> FPages;
     TCommandPage *FPage = nullptr;

@@ -11,8 +11,8 @@
 #include "core/UtilConnection.h"
 #include "core/UtilConsoleSeam.h"
 #include "core/UtilModal.h"
-#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -57,38 +57,12 @@ QTreeWidgetItem *FindNode(const QTreeWidget &iTree, const QString &iText)
     return found.value(0);
 }
 
-class DatabaseTreeTest : public ::testing::Test
+class DatabaseTreeTest : public TConsoleServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        if (!Server->Start(error)) {
-            ServerError = error;
-            delete Server;
-            Server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(Server) << ServerError.toStdString();
-        Server->Reset();
-        Server->ClearRules();
-        InitVariables();
-        ConsoleConnection->SetHost(Server->Host());
-        ConsoleConnection->SetPort(Server->Port());
-        ConsoleConnection->SetUser(QStringLiteral("Sys"));
-        ConsoleConnection->SetPassword(QString());
-        ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
-        ASSERT_TRUE(Connect());
-        Server->ClearLog();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
@@ -101,7 +75,7 @@ protected:
     {
         FTree.reset();
         FPages.reset();
-        FinalizeVariables();
+        StopConsole();
     }
 
     void Select(const QString &iText)
@@ -121,8 +95,6 @@ protected:
         return names;
     }
 
-    inline static TServerFixture *Server = nullptr;
-    inline static QString ServerError;
     TTestSandbox FSandbox;
     std::unique_ptr<TCommandPageControl> FPages;
     TCommandPage *FPage = nullptr;

@@ -12,8 +12,8 @@
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
 #include "core/UtilModal.h"
-#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -156,17 +156,33 @@ protected:
         FCommands = std::make_unique<TCommandsTree>();
         FGroup = new QTreeWidgetItem(FCommands.get(), { QStringLiteral("Items") });
         FCommand = new QTreeWidgetItem(FGroup, { QStringLiteral("SHOW ITEMS") });
-        TEditorCommand::SetDatabaseTree(FDatabase.get());
-        TEditorCommand::SetCommandsTree(FCommands.get());
     }
 
     void TearDown() override
     {
-        TEditorCommand::SetDatabaseTree(nullptr);
-        TEditorCommand::SetCommandsTree(nullptr);
         FEditor.reset();
         FPages.reset();
         FinalizeVariables();
+    }
+
+    // The drag data the source gives for its current node or cell.
+    std::unique_ptr<QMimeData> DragData(const QObject *iSource) const
+    {
+        if (iSource == FDatabase.get())
+            return std::unique_ptr<QMimeData>(
+                TDatabaseTree::NodeMimeData(FDatabase->currentItem()));
+        if (iSource == FCommands.get())
+            return std::unique_ptr<QMimeData>(
+                TCommandsTree::NodeMimeData(FCommands->currentItem()));
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("dragged"));
+        return data;
+    }
+
+    // A drop of the tree's current node, as the editor gets it from a drag or a double-click.
+    void DropNode(const QObject *iTree, int iX, int iY)
+    {
+        FEditor->DropTreeData(DragData(iTree).get(), iX, iY);
     }
 
     TTestSandbox FSandbox;
@@ -214,7 +230,8 @@ TEST_F(EditorDropTest, AcceptsDragsOnlyFromItsTreesAndItsOwnPagesGrids)
     for (const TCase &item : cases) {
         FDatabase->setCurrentItem(item.DatabaseNode);
         FCommands->setCurrentItem(item.CommandsNode);
-        EXPECT_EQ(FEditor->AcceptsDragFrom(item.Source), item.Accepted) << item.Name;
+        EXPECT_EQ(FEditor->AcceptsDrag(item.Source, DragData(item.Source).get()), item.Accepted)
+            << item.Name;
     }
 }
 
@@ -238,16 +255,16 @@ TEST_F(EditorDropTest, DatabaseNodeGoesInBracketsAtTheCaretOrTheDropPoint)
     FEditor->setTextCursor(cursor);
     FDatabase->setCurrentItem(FSales);
 
-    FEditor->DropDatabase(-1, -1);
+    DropNode(FDatabase.get(), -1, -1);
     EXPECT_EQ(FEditor->toPlainText(), QStringLiteral("SHOW TABLE\nEND[Sales]"));
 
     // The point of the first line's start.
     const QRect first = FEditor->cursorRect(QTextCursor(FEditor->document()));
-    FEditor->DropDatabase(first.left(), first.center().y());
+    DropNode(FDatabase.get(), first.left(), first.center().y());
     EXPECT_EQ(FEditor->toPlainText(), QStringLiteral("[Sales]SHOW TABLE\nEND[Sales]"));
 
     FDatabase->setCurrentItem(FFolder);
-    FEditor->DropDatabase(-1, -1);
+    DropNode(FDatabase.get(), -1, -1);
     EXPECT_EQ(FEditor->toPlainText(), QStringLiteral("[Sales]SHOW TABLE\nEND[Sales]"));
 }
 
@@ -359,49 +376,26 @@ TEST(EditorEditTest, PasteReplaceTabsWritesPlaceholdersAndKeepsTheClipboard)
 
 // Skeletons from the stand-in server's command reference.
 
-class EditorSkeletonTest : public EditorDropTest
+class EditorSkeletonTest : public EditorDropTest, public TConsoleFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        if (!Server->Start(error)) {
-            ServerError = error;
-            delete Server;
-            Server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
+    static void SetUpTestSuite() { StartServer(); }
+    static void TearDownTestSuite() { StopServer(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(Server) << ServerError.toStdString();
         EditorDropTest::SetUp();
-        ConsoleConnection->SetHost(Server->Host());
-        ConsoleConnection->SetPort(Server->Port());
-        ConsoleConnection->SetUser(QStringLiteral("Sys"));
-        ConsoleConnection->SetPassword(QString());
-        ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
+        PointConnection();
         ASSERT_TRUE(Connect());
     }
-
-    static TServerFixture *Server;
-    static QString ServerError;
 };
-
-TServerFixture *EditorSkeletonTest::Server = nullptr;
-QString EditorSkeletonTest::ServerError;
 
 TEST_F(EditorSkeletonTest, CommandSkeletonMarksNeededParametersAndEndsWithALineBreak)
 {
     FCommands->setCurrentItem(FCommand);
-    FEditor->DropCommands(-1, -1);
-    FEditor->DropCommands(-1, -1);
+    DropNode(FCommands.get(), -1, -1);
+    DropNode(FCommands.get(), -1, -1);
 
     const QString skeleton = QStringLiteral("SHOW ITEMS\r\nDIMENSION=[Needed]\r\nFIND=\r\n"
                                             "MAXRECORDS=\r\n");
@@ -415,7 +409,7 @@ TEST_F(EditorSkeletonTest, UnknownCommandShowsTheErrorAndInsertsNothing)
     FCommands->setCurrentItem(unknown);
     TModalResponderGuard guard(ModalDone(QMessageBox::Ok));
 
-    FEditor->DropCommands(-1, -1);
+    DropNode(FCommands.get(), -1, -1);
 
     EXPECT_TRUE(FEditor->toPlainText().isEmpty());
     ASSERT_EQ(guard.Shown().size(), 1);

@@ -1,6 +1,7 @@
 // The find and replace window: its options, replacing, keys, following the active editor and
 // its settings between uses.
 
+#include "console/UtilRegistryIni.h"
 #include "console/UtilVariable.h"
 #include "console/WinFind.h"
 #include "tests/support/TestSandbox.h"
@@ -242,6 +243,27 @@ TEST_F(FindTest, SettingsComeBackAfterClosingAndAfterTheMainWindowGoes)
     form = Open();
     EXPECT_EQ(form->EditFind->text(), QStringLiteral("pin"));
     EXPECT_TRUE(form->EditMatchCase->isChecked());
+}
+
+// The first window opened at the screen's corner, and that 0/0 was stored for the next time.
+TEST_F(FindTest, FirstOpensOverTheMainWindowAndAnUnsetPositionIsNotStored)
+{
+    FMain->setGeometry(300, 200, 640, 480);
+    FMain->show();
+    {
+        TWinFindForm unshown(FMain.get());
+    }
+    const TRegistryIni ini(QStringLiteral("Form\\WinFindForm"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Form"), QStringLiteral("Top")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Form"), QStringLiteral("Left")));
+
+    TWinFindForm *form = Open();
+    const QPoint offset = form->geometry().center() - FMain->geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    const QPoint shown = form->pos();
+    form->ButtonCloseClick();
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), -1), shown.x());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Top"), -1), shown.y());
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
 #include "core/UtilModal.h"
-#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,42 +69,22 @@ QStringList Texts(const TModalResponderGuard &iGuard)
     return texts;
 }
 
-class CommandPageTest : public ::testing::Test
+class CommandPageTest : public TConsoleServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        if (!Server->Start(error)) {
-            ServerError = error;
-            delete Server;
-            Server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(Server) << ServerError.toStdString();
-        Server->Reset();
-        InitVariables();
-        ConsoleConnection->SetHost(Server->Host());
-        ConsoleConnection->SetPort(Server->Port());
-        ConsoleConnection->SetUser(QStringLiteral("Sys"));
-        ConsoleConnection->SetPassword(QString());
-        ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
-        ASSERT_TRUE(Connect());
-        Server->ClearLog();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
         FPages = std::make_unique<TCommandPageControl>();
-        FPages->OnAddRecentFile = [this](const QString &iName) { FRecentFiles.append(iName); };
-        FPages->OnDeleteRecentFile = [this](const QString &iName) { FDeleted.append(iName); };
-        FPages->OnAddRecentCommand
-            = [this](const QString &iText) { FRecentCommands.append(iText); };
+        QObject::connect(FPages.get(),
+                         &TCommandPageControl::AddRecentFile,
+                         [this](const QString &iName) { FRecentFiles.append(iName); });
+        QObject::connect(FPages.get(),
+                         &TCommandPageControl::DeleteRecentFile,
+                         [this](const QString &iName) { FDeleted.append(iName); });
+        QObject::connect(FPages.get(),
+                         &TCommandPageControl::AddRecentCommand,
+                         [this](const QString &iText) { FRecentCommands.append(iText); });
         FPages->resize(800, 600);
         FPage = FPages->NewFile();
     }
@@ -112,7 +92,7 @@ protected:
     void TearDown() override
     {
         FPages.reset();
-        FinalizeVariables();
+        StopConsole();
     }
 
     // Runs the script on the page; every box is answered with OK and recorded.
@@ -129,8 +109,6 @@ protected:
     int Requests(const QString &iCommand) const { return int(Server->RequestLog(iCommand).size()); }
     QString Path(const QString &iName) const { return FDir.filePath(iName); }
 
-    static TServerFixture *Server;
-    static QString ServerError;
     TTestSandbox FSandbox;
     QTemporaryDir FDir;
     std::unique_ptr<TCommandPageControl> FPages;
@@ -139,9 +117,6 @@ protected:
     QStringList FDeleted;
     QStringList FRecentCommands;
 };
-
-TServerFixture *CommandPageTest::Server = nullptr;
-QString CommandPageTest::ServerError;
 
 // The stand-in refuses with two output lines.
 const QString UnknownLine = QStringLiteral("Error: Unknown command \"SHOW UNICORNS\".");

@@ -114,6 +114,23 @@ TEST_F(ResultGrid, RecordsShowEachTypeAsText)
     EXPECT_EQ(model.Cells(0, 3), QString());
 }
 
+TEST_F(ResultGrid, NumbersAreRightAlignedAndEverythingElseIsNot)
+{
+    TRecordsGridModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.Load(SalesTable(), 2);
+    const bool right[] = { false, true, true, true, false }; // Region Amount Year Id Closed
+    for (int col = 0; col < 5; ++col) {
+        SCOPED_TRACE(col);
+        const QVariant alignment = model.data(model.index(1, col), Qt::TextAlignmentRole);
+        EXPECT_EQ(alignment.isValid() && (alignment.toInt() & Qt::AlignRight), right[col]);
+    }
+
+    // Without records the names form a scrolling row: they are no numbers.
+    model.Load(MakeTable({ { 0, QStringLiteral("Amount"), ftDouble } }, {}), 2);
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::TextAlignmentRole).isValid());
+}
+
 TEST_F(ResultGrid, HeaderRowIsFixedOnlyWithRecords)
 {
     TStringGrid grid;

@@ -7,13 +7,15 @@
 #include "console/UtilGrid.h"
 #include "console/UtilRegistryIni.h"
 #include "console/UtilVariable.h"
+#include "console/WinCommandReference.h"
+#include "console/WinCommandTree.h"
 #include "console/WinStart.h"
 #include "core/UtilConnection.h"
 #include "core/UtilModal.h"
 #include "core/WinLogon.h"
 #include "platform/shell/Shell.h"
-#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/console/ConsoleFixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -68,25 +71,9 @@ QList<QAction *> ItemsBetween(const QMenu *iMenu, const QAction *iFirst, const Q
     return items.mid(first + 1, last - first - 1);
 }
 
-class WinStartTest : public ::testing::Test
+class WinStartTest : public TConsoleServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Server = new TServerFixture();
-        QString error;
-        if (!Server->Start(error)) {
-            ServerError = error;
-            delete Server;
-            Server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(Server) << ServerError.toStdString();
@@ -138,15 +125,10 @@ protected:
         return texts;
     }
 
-    static TServerFixture *Server;
-    static QString ServerError;
     TTestSandbox FSandbox;
     QTemporaryDir FDir;
     QPointer<TWinStartForm> FForm;
 };
-
-TServerFixture *WinStartTest::Server = nullptr;
-QString WinStartTest::ServerError;
 
 TEST_F(WinStartTest, LogonOpensAfterShowAndTheControlsFollowTheConnection)
 {
@@ -494,6 +476,33 @@ TEST_F(WinStartTest, CloseLeavesANewPage)
     FForm->MenuFileNewClick();
     FForm->MenuFileCloseAllClick();
     EXPECT_EQ(FForm->PageControl()->PageCount(), 1);
+}
+
+// A reference window without an owner kept the program running after the main window closed.
+TEST_F(WinStartTest, ClosingTheMainWindowEndsTheProgramWithAReferenceWindowOpen)
+{
+    Open();
+    StartLogon();
+    auto *tree = static_cast<TCommandsTree *>(FForm->TreeCommands);
+    const QList<QTreeWidgetItem *> items
+        = tree->findItems(QStringLiteral("SHOW ITEMS"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    tree->setCurrentItem(items.first());
+    const QPointer<TWinCommandForm> reference = tree->ButtonCommandsShowCommandClick();
+    ASSERT_TRUE(reference);
+    ASSERT_TRUE(reference->isVisible());
+
+    QTimer::singleShot(0, FForm, [this] { FForm->close(); });
+    // Ends a loop that a left-over window keeps alive, so that the fault fails the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    guard.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(FForm.isNull());
+    EXPECT_TRUE(reference.isNull());
 }
 
 } // namespace

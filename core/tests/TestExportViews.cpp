@@ -2,6 +2,7 @@
 // does to a file that is already there.
 
 #include "core/UtilExport.h"
+#include "core/UtilExportXls.h"
 #include "core/UtilModal.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TreeList.h"

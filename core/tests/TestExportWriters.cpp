@@ -2,6 +2,9 @@
 // formats as bytes or parsed XML. Also the file types and extension rules of the save dialog.
 
 #include "core/UtilExport.h"
+#include "core/UtilExportText.h"
+#include "core/UtilExportXls.h"
+#include "core/UtilExportXlsx.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +146,32 @@ print(json.dumps(rows))
         return {};
     }
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The records of the workbook stream as "type body" in hex, found through the compound
+// document's header and directory; the stream's padding ends the list.
+QStringList XlsRecords(const QByteArray &iFile)
+{
+    const auto word = [&](qsizetype iAt) -> quint32 {
+        if (iAt < 0 || iAt + 4 > iFile.size())
+            return 0;
+        return qFromLittleEndian<quint32>(iFile.constData() + iAt);
+    };
+    const qsizetype directory = 512 * (qsizetype(word(48)) + 1);
+    const qsizetype workbook = directory + 128; // the entry after the root's
+    const qsizetype start = 512 * (qsizetype(word(workbook + 116)) + 1);
+    const qsizetype end = qMin(iFile.size(), start + qsizetype(word(workbook + 120)));
+    QStringList records;
+    for (qsizetype at = start; at + 4 <= end;) {
+        const quint16 type = quint16(word(at) & 0xFFFF);
+        const qsizetype length = word(at) >> 16;
+        if (type == 0 && length == 0)
+            break;
+        records.append(QString::asprintf("%04X ", type)
+                       + QString::fromLatin1(iFile.mid(at + 4, length).toHex()));
+        at += 4 + length;
+    }
+    return records;
 }
 
 TEST(ExportTypes, FiltersOfferTheBitmapFirstAndOnlyForCharts)
@@ -368,6 +398,78 @@ TEST(ExportSpreadsheet, XlsCellsKeepTheirTypesFormatsAndIndents)
     EXPECT_EQ(cell(3, 4), QJsonArray({ "boolean", 0, "General", false, 0 }));
     EXPECT_EQ(cell(4, 0).at(1), "Grüße ∑");
     EXPECT_EQ(cell(4, 1).at(0), "empty");
+}
+
+TEST(ExportSpreadsheet, XlsRecordsOfASmallTableAreExactlyThese)
+{
+    // Every cell kind, custom number formats, bold and indented cell formats, a string of
+    // 16-bit characters: the records byte for byte, as readers other than ours expect them.
+    TExportTable table = SampleTable();
+    table.Tree = true;
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(WriteXlsBytes(table, bytes, error)) << error.toStdString();
+    EXPECT_EQ(bytes.size(), 3 * 512 + 4096);
+    // Workbook: BOF, code page, window, fonts (the fifth bold), the two number formats.
+    QStringList expected {
+        "0809 00060500bb0dcc070000000006000000",
+        "0042 b004",
+        "003D 000000000030002038000000000001005802",
+    };
+    expected += QStringList(4, "0031 c8000000ff7f90010000000000000500417269616c");
+    expected += {
+        "0031 c8000100ff7fbc020000000000000500417269616c",
+        "041E a40008000123002c002300230030002e0030003000",
+        "041E a50012000123002c002300230023002c002300230023002c00230023003000220020004b0042002200",
+    };
+    // 15 style XFs, the default cell XF; bold, indented, one per number format.
+    expected += QStringList(15, "00E0 00000000f5ff200000000000000000000000c020");
+    expected += {
+        "00E0 000000000100200000fc0000000000000000c020",
+        "00E0 050000000100200000fc0000000000000000c020",
+        "00E0 000000000100200001fc0000000000000000c020",
+        "00E0 0000a4000100200000fc0000000000000000c020",
+        "00E0 0000a5000100200000fc0000000000000000c020",
+        // The Normal style, the sheet's entry, the strings with their index, EOF.
+        "0293 008000ff",
+        "0085 8503000000000600536865657431",
+        "00FC "
+        "0b0000000b0000000400004e616d65060000416d6f756e7404000053697a650400004b696e64040000446f6e65"
+        "110000526567696f6e3a204e6f727468202833290b0000416c7068612c20496e632e0300004f6e650b00005361"
+        "7920225122096e6f7703000054776f07000147007200fc00df00650020001122",
+        "00FF 0800f90200000c0000004603000059000000",
+        "000A ",
+        // Sheet: BOF, column widths, dimensions, the cells row by row, window, EOF.
+        "0809 00061000bb0dcc070000000006000000",
+        "007D 0000000000140f0000000000",
+        "007D 010001006d0b0f0000000000",
+        "007D 020002006d0b0f0000000000",
+        "007D 0300030092080f0000000000",
+        "007D 04000400b6050f0000000000",
+        "0200 0000000005000000000005000000",
+        "00FD 00000000100000000000",
+        "00FD 00000100100001000000",
+        "00FD 00000200100002000000",
+        "00FD 00000300100003000000",
+        "00FD 00000400100004000000",
+        "00FD 01000000100005000000",
+        "00FD 02000000110006000000",
+        "0203 02000100120000000000004a9340",
+        "0203 0200020013000000000000000040",
+        "00FD 020003000f0007000000",
+        "0205 020004000f000100",
+        "00FD 03000000110008000000",
+        "0203 0300010012000000000000000ac0",
+        "0203 0300020013000000000000000000",
+        "00FD 030003000f0009000000",
+        "0205 030004000f000000",
+        "00FD 0400000011000a000000",
+        "023E b60600000000400000000000000000000000",
+        "000A ",
+    };
+    const QStringList records = XlsRecords(bytes);
+    for (qsizetype i = 0; i < qMax(records.size(), expected.size()); ++i)
+        EXPECT_EQ(records.value(i), expected.value(i)) << "record " << i;
 }
 
 TEST(ExportSpreadsheet, XlsStringsCrossRecordBoundariesIntact)

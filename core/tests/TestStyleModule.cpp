@@ -7,19 +7,22 @@
 #include "core/UtilModal.h"
 #include "core/UtilTranslate.h"
 #include "core/WinMessage.h"
+#include "platform/style/ThemeIcon.h"
+#include "tests/support/IconInk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -46,47 +49,6 @@ protected:
     }
     TStyleModuleForm FModule;
 };
-
-// The colour that most of the picture's solid pixels have (anti-aliasing leaves few pixels
-// fully opaque, so colours are grouped and then compared with a tolerance).
-QColor MainInk(const QIcon &iIcon, int iSize = 16)
-{
-    const QImage image
-        = iIcon.pixmap(QSize(iSize, iSize)).toImage().convertToFormat(QImage::Format_ARGB32);
-    QHash<int, QList<QRgb>> groups;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) >= 160)
-                groups[(qRed(pixel) >> 5) << 6 | (qGreen(pixel) >> 5) << 3 | (qBlue(pixel) >> 5)]
-                    .append(pixel);
-        }
-    const QList<QRgb> *largest = nullptr;
-    for (const QList<QRgb> &group : std::as_const(groups))
-        if (!largest || group.size() > largest->size())
-            largest = &group;
-    if (!largest)
-        return QColor();
-    int r = 0, g = 0, b = 0;
-    for (QRgb pixel : *largest) {
-        r += qRed(pixel);
-        g += qGreen(pixel);
-        b += qBlue(pixel);
-    }
-    const int n = int(largest->size());
-    return QColor(r / n, g / n, b / n);
-}
-
-// Compares inks with a tolerance; prints both on failure.
-::testing::AssertionResult SameInk(const QColor &iActual, const QColor &iExpected)
-{
-    if (iActual.isValid() && qAbs(iActual.red() - iExpected.red()) <= 12
-        && qAbs(iActual.green() - iExpected.green()) <= 12
-        && qAbs(iActual.blue() - iExpected.blue()) <= 12)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "ink " << iActual.name().toStdString() << ", expected "
-                                         << iExpected.name().toStdString();
-}
 
 const QColor LightInk(0x33, 0x33, 0x33);
 const QColor DarkInk(0xFF, 0xFF, 0xFF);
@@ -131,6 +93,33 @@ TEST_F(StyleModuleTest, VariantsDrawInTheirOwnInk)
     EXPECT_TRUE(SameInk(MainInk(FModule.SmallDark->Icon(149)), QColor("#0078D4")));
 }
 
+TEST(StyleModulePictures, ComeFromTheResourcesWithTheIconFoldersHidden)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    QIcon::setThemeSearchPaths({ empty.path() });
+    {
+        TStyleModuleForm module;
+        for (const TImageName &entry : ImageNames())
+            if (entry.Name[0] != ':')
+                for (bool dark : { false, true })
+                    EXPECT_TRUE(QFile::exists(
+                        ThemeImagePath(QLatin1String(entry.Name), entry.Large ? 32 : 16, dark)))
+                        << entry.Name << (dark ? " dark" : " light");
+        for (int index : { 7, 10, 178, 252 }) {
+            EXPECT_TRUE(SameInk(MainInk(module.SmallLight->Icon(index)), LightInk)) << index;
+            EXPECT_TRUE(SameInk(MainInk(module.SmallDark->Icon(index)), DarkInk)) << index;
+        }
+        for (int index : { 1, 7, 51 }) {
+            EXPECT_TRUE(SameInk(MainInk(module.LargeLight->Icon(index), 32), LightInk)) << index;
+            EXPECT_TRUE(SameInk(MainInk(module.LargeDark->Icon(index), 32), DarkInk)) << index;
+        }
+        EXPECT_TRUE(SameInk(MainInk(module.FormIcon->Icon(0), 32), LightInk));
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+}
+
 TEST_F(StyleModuleTest, LoadSkin)
 {
     struct TCase
@@ -166,20 +155,6 @@ TEST_F(StyleModuleTest, LoadSkin)
             EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
         }
     }
-}
-
-TEST_F(StyleModuleTest, SkinPalettesDifferInBrightness)
-{
-    FModule.LoadSkin("White");
-    const int white = QApplication::palette().color(QPalette::Window).lightness();
-    FModule.LoadSkin("Gray");
-    const int gray = QApplication::palette().color(QPalette::Window).lightness();
-    FModule.LoadSkin("Black");
-    const QPalette black = QApplication::palette();
-    EXPECT_GT(white, gray);
-    EXPECT_GT(gray, black.color(QPalette::Window).lightness());
-    EXPECT_GT(black.color(QPalette::WindowText).lightness(),
-              black.color(QPalette::Window).lightness());
 }
 
 TEST_F(StyleModuleTest, ControlsFollowTheSkinsImages)

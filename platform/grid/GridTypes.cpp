@@ -58,7 +58,7 @@ QString GridDisplayText(const QVariant &iValue, const TGridEditorProperties &iEd
     return iValue.toString();
 }
 
-static bool IsNumber(const QVariant &iValue)
+bool GridIsNumber(const QVariant &iValue)
 {
     switch (iValue.metaType().id()) {
     case QMetaType::Double:
@@ -98,7 +98,7 @@ int GridCompareValues(const QVariant &iLeft, const QVariant &iRight)
     const bool rightClear = !iRight.isValid() || iRight.metaType().id() == QMetaType::Nullptr;
     if (leftClear || rightClear)
         return leftClear == rightClear ? 0 : (leftClear ? -1 : 1);
-    if (IsNumber(iLeft) && IsNumber(iRight)) {
+    if (GridIsNumber(iLeft) && GridIsNumber(iRight)) {
         const double a = iLeft.toDouble();
         const double b = iRight.toDouble();
         return a < b ? -1 : (a > b ? 1 : 0);
@@ -117,7 +117,7 @@ bool GridFilterMatch(const QVariant &iValue,
     case TGridFilterOperator::None:
         return true;
     case TGridFilterOperator::Equals:
-        if (IsNumber(iValue)) {
+        if (GridIsNumber(iValue)) {
             bool ok = false;
             double condition = iCondition.toDouble(&ok);
             if (!ok)
@@ -131,7 +131,7 @@ bool GridFilterMatch(const QVariant &iValue,
         return GridDisplayText(iValue, iEditor)
             .contains(iCondition.toString(), Qt::CaseInsensitive);
     case TGridFilterOperator::GreaterOrEqual:
-        if (IsNumber(iValue)) {
+        if (GridIsNumber(iValue)) {
             bool ok = false;
             double condition = iCondition.toDouble(&ok);
             if (!ok)

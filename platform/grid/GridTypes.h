@@ -88,6 +88,8 @@ QString GridDisplayText(const QVariant &iValue, const TGridEditorProperties &iEd
 // The locale whose collation sorts texts (the C locale gives way to English).
 class QLocale;
 QLocale GridCollationLocale();
+// True for the numeric types and Booleans (compared and summed as numbers).
+bool GridIsNumber(const QVariant &iValue);
 // Locale-aware comparison: numbers numerically, texts by the locale's collation; empty first.
 int GridCompareValues(const QVariant &iLeft, const QVariant &iRight);
 // True when the value passes the filter-row condition of its column.

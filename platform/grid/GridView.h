@@ -2,7 +2,9 @@
 
 #include "platform/grid/GridData.h"
 #include "platform/grid/GridPanels.h"
+#include "platform/grid/GridSearch.h"
 #include "platform/grid/GridTypes.h"
+#include "platform/grid/GridViewModel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -16,88 +18,6 @@
 class TGridTableView;
 class QLineEdit;
 class QVBoxLayout;
-
-enum class TGridRowKind { Data, Group, GroupFooter };
-
-struct TGridRow
-{
-    TGridRowKind Kind = TGridRowKind::Data;
-    int Record = -1; // data rows
-    int Level = 0;
-    int Group = -1; // group and group-footer rows; the innermost group of a data row
-};
-
-struct TGridGroup
-{
-    int Level = 0;
-    int Column = -1;
-    QVariant Value;
-    int Count = 0;
-    int Parent = -1;
-    int Row = -1; // display row of the group row
-    QString Key;
-    QList<QVariant> Summaries; // per column, for columns with a group summary
-};
-
-// What the view shows: the records that pass the find panel and the filter row, sorted,
-// with group rows, group footers and pinned rows. One index list, rebuilt on each change.
-class TGridViewModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    explicit TGridViewModel(TGridTableView *iView);
-
-    void SetSource(QAbstractItemModel *iSource);
-    QAbstractItemModel *Source() const { return FSource; }
-    QVariant SourceValue(int iRecord, int iColumn) const;
-    int SourceRecordCount() const;
-
-    void Rebuild();
-
-    const TGridRow &Row(int iRow) const { return FRows.at(iRow); }
-    int RowCountAll() const { return int(FRows.size()); }
-    int RowOfRecord(int iRecord) const;
-    const TGridGroup &Group(int iGroup) const { return FGroups.at(iGroup); }
-    int GroupCount() const { return int(FGroups.size()); }
-    // The records that pass the filtering, in view order, whatever the groups' expansion.
-    const QList<int> &FilteredRecords() const { return FFiltered; }
-    const QList<int> &PinnedRecords() const { return FPinnedOrder; }
-    QVariant FooterValue(int iColumn) const { return FFooter.value(iColumn); }
-    QString SummaryText(const QVariant &iValue, int iColumn, TGridSummaryKind iKind) const;
-
-    bool RecordPasses(int iRecord, const QList<int> &iFindColumns) const;
-
-    int rowCount(const QModelIndex &iParent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &iParent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &iIndex, int iRole = Qt::DisplayRole) const override;
-    bool
-    setData(const QModelIndex &iIndex, const QVariant &iValue, int iRole = Qt::EditRole) override;
-    QVariant headerData(int iSection, Qt::Orientation iOrientation, int iRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &iIndex) const override;
-    void sort(int iColumn, Qt::SortOrder iOrder) override;
-
-private:
-    friend class TGridTableView;
-    struct TKeyColumn;
-    void BuildGroups(const std::vector<TKeyColumn> &iKeys,
-                     int iLevel,
-                     int iFirst,
-                     int iLast,
-                     int iParent,
-                     const QString &iParentKey);
-    void SourceChanged();
-    QList<QVariant> Summaries(int iFirst, int iLast, bool iGroup) const;
-
-    TGridTableView *FView; // Not owned.
-    QPointer<QAbstractItemModel> FSource;
-    TGridDataModel *FData = nullptr; // fast path when the source is the view's own store
-    QList<int> FFiltered;
-    QList<int> FPinnedOrder;
-    QList<TGridRow> FRows;
-    QList<TGridGroup> FGroups;
-    QList<QVariant> FFooter;
-    bool FRebuilding = false;
-};
 
 // Column header with band captions above and the filter row below the section captions.
 class TGridHeader : public QHeaderView
@@ -127,7 +47,7 @@ private:
     QList<QLineEdit *> FEditors; // owned by the header's viewport
 };
 
-class TGridTableView : public QTableView
+class TGridTableView : public QTableView, public TGridSearch
 {
     Q_OBJECT
 public:
@@ -168,35 +88,13 @@ public:
     void SetValue(int iRecord, int iColumn, const QString &iText);
     QString DisplayText(int iRecord, int iColumn) const;
 
-    // Find panel
-    void SetFindPanelMode(TPanelMode iMode);
-    TPanelMode FindPanelMode() const { return FFindPanelMode; }
-    bool IsFindPanelVisible() const;
-    void ShowFindPanel(); // Ctrl+F
-    void HideFindPanel();
-    QString FindText() const { return FFindText; }
-    void SetFindText(const QString &iText);
-    TFindPanel *FindPanel() const { return FFindPanel; }
-
-    // Filter row and filter box
+    // Find panel, filter box and sorting: see TGridSearch.
     void SetFilterRowVisible(bool iVisible);
     bool IsFilterRowVisible() const;
-    void SetFilterCondition(int iColumn, const QVariant &iCondition);
-    QVariant FilterCondition(int iColumn) const { return FConditions.value(iColumn); }
-    void ClearFilter(); // filter row conditions
-    bool IsFiltered() const;
-    QString FilterText() const;
-    void SetFilterBoxMode(TPanelMode iMode);
-    TPanelMode FilterBoxMode() const { return FFilterBoxMode; }
     // The records the view shows (after the find panel and the filter row), in view order,
     // including those inside collapsed groups and pinned rows.
     QList<int> ViewRecords() const;
-
-    // Sorting
-    void SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort);
-    QList<QPair<int, Qt::SortOrder>> SortOrder() const { return FSort; }
     void SetAllowSorting(bool iAllow);
-    bool AllowSorting() const { return FAllowSorting; }
 
     // Grouping and summaries
     void SetGroupColumns(const QList<int> &iColumns);
@@ -299,6 +197,11 @@ private:
     void Refresh();
     void UpdatePanels();
     void UpdateSpans();
+    const QList<TGridColumn> &SearchColumns() const override { return FColumns; }
+    void SearchChanged() override { Refresh(); }
+    void SearchPanelsChanged() override { UpdatePanels(); }
+    void SortChanged() override;
+    void FocusView() override { setFocus(); }
     void ApplyColumn(int iColumn);
     void HeaderContextMenu(const QPoint &iPos);
     QRect PinRect(const QModelIndex &iIndex) const;
@@ -308,26 +211,17 @@ private:
     TGridViewModel *FViewModel; // owned
     TGridHeader *FHeader; // owned by the view
     QWidget *FSite = nullptr; // the TGrid, when there is one; not owned
-    TFindPanel *FFindPanel = nullptr;
-    TFilterBox *FFilterBox = nullptr;
     TGroupByBox *FGroupByBox = nullptr;
     TFooterBar *FFooter = nullptr;
     QList<TGridColumn> FColumns;
     QList<TGridBand> FBands;
     QList<QIcon> FImages;
-    QHash<int, QVariant> FConditions;
-    QList<QPair<int, Qt::SortOrder>> FSort;
     QList<int> FGroupColumns;
     QSet<QString> FCollapsed;
     QSet<int> FPinned;
     QList<int> FPinnedOrder;
-    QString FFindText;
     QString FLastEditError;
-    TPanelMode FFindPanelMode = TPanelMode::Never;
-    TPanelMode FFilterBoxMode = TPanelMode::OnDemand;
-    bool FFindPanelOpen = false;
     bool FBandHeaders = false;
-    bool FAllowSorting = true;
     bool FAllowGrouping = true;
     bool FGroupByBoxVisible = false;
     bool FGroupFooters = false;

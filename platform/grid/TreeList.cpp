@@ -29,7 +29,7 @@ void TTreeListModel::Rebuild()
 {
     beginResetModel();
     const QList<TTreeNode> &nodes = FTree->FNodes;
-    const bool filtering = !FTree->FFindText.isEmpty() || !FTree->FConditions.isEmpty();
+    const bool filtering = FTree->IsFiltered();
     QList<bool> shown(nodes.size(), !filtering);
     FTree->FMatches = QList<bool>(nodes.size(), !filtering);
     if (filtering) {
@@ -340,6 +340,7 @@ void TTreeListView::drawRow(QPainter *iPainter,
 
 TTreeList::TTreeList(QWidget *iParent)
     : QWidget(iParent)
+    , TGridSearch(false)
 {
     FModel = new TTreeListModel(this);
     FView = new TTreeListView(this);
@@ -362,9 +363,11 @@ TTreeList::TTreeList(QWidget *iParent)
     layout->addWidget(FFindPanel);
     layout->addWidget(FFilterBox);
     layout->addWidget(FView, 1);
-    connect(FFindPanel, &TFindPanel::FindTextChanged, this, &TTreeList::SetFindText);
-    connect(FFindPanel, &TFindPanel::CloseRequested, this, &TTreeList::HideFindPanel);
-    connect(FFilterBox, &TFilterBox::ClearRequested, this, &TTreeList::ClearFilter);
+    connect(FFindPanel, &TFindPanel::FindTextChanged, this, [this](const QString &iText) {
+        SetFindText(iText);
+    });
+    connect(FFindPanel, &TFindPanel::CloseRequested, this, [this] { HideFindPanel(); });
+    connect(FFilterBox, &TFilterBox::ClearRequested, this, [this] { ClearFilter(); });
     connect(FView, &QTreeView::expanded, this, [this](const QModelIndex &iIndex) {
         if (!FRestoringExpansion && IsNode(FModel->NodeOfIndex(iIndex)))
             FNodes[FModel->NodeOfIndex(iIndex)].Expanded = true;
@@ -726,109 +729,18 @@ void TTreeList::RefreshFocusedColumn()
     FView->update(current);
 }
 
-void TTreeList::SetFindPanelMode(TPanelMode iMode)
-{
-    FFindPanelMode = iMode;
-    if (iMode == TPanelMode::Never && !FFindText.isEmpty())
-        SetFindText(QString());
-    UpdatePanels();
-}
-
-bool TTreeList::IsFindPanelVisible() const
-{
-    return FFindPanelMode == TPanelMode::Always
-        || (FFindPanelMode == TPanelMode::OnDemand && FFindPanelOpen);
-}
-
-void TTreeList::ShowFindPanel()
-{
-    if (FFindPanelMode == TPanelMode::Never)
-        FFindPanelMode = TPanelMode::OnDemand;
-    FFindPanelOpen = true;
-    UpdatePanels();
-    FFindPanel->FocusEdit();
-}
-
-void TTreeList::HideFindPanel()
-{
-    FFindPanelOpen = false;
-    if (FFindPanelMode == TPanelMode::Always)
-        FFindPanelMode = TPanelMode::OnDemand;
-    SetFindText(QString());
-    UpdatePanels();
-    FView->setFocus();
-}
-
-void TTreeList::SetFindText(const QString &iText)
-{
-    if (FFindText == iText)
-        return;
-    FFindText = iText;
-    if (FFindPanel->Text() != iText)
-        FFindPanel->SetText(iText);
-    Refresh();
-}
-
 bool TTreeList::NodeMatches(int iNode) const
 {
     if (!IsNode(iNode))
         return false;
-    for (auto it = FConditions.cbegin(); it != FConditions.cend(); ++it)
-        if (it.key() < FColumns.size()
-            && !GridFilterMatch(Value(iNode, it.key()),
-                                FColumns.at(it.key()).Editor,
-                                FColumns.at(it.key()).FilterOperator,
-                                it.value()))
-            return false;
+    if (!PassesConditions([this, iNode](int iColumn) { return Value(iNode, iColumn); }))
+        return false;
     if (FFindText.isEmpty())
         return true;
     for (int column : VisibleColumns())
         if (DisplayText(iNode, column).contains(FFindText, Qt::CaseInsensitive))
             return true;
     return false;
-}
-
-void TTreeList::SetFilterCondition(int iColumn, const QVariant &iCondition)
-{
-    if (iColumn < 0 || iColumn >= FColumns.size())
-        return;
-    if (!iCondition.isValid() || iCondition.toString().isEmpty())
-        FConditions.remove(iColumn);
-    else
-        FConditions.insert(iColumn, iCondition);
-    Refresh();
-}
-
-void TTreeList::ClearFilter()
-{
-    if (FConditions.isEmpty())
-        return;
-    FConditions.clear();
-    Refresh();
-}
-
-QString TTreeList::FilterText() const
-{
-    QStringList parts;
-    QList<int> columns = FConditions.keys();
-    std::sort(columns.begin(), columns.end());
-    for (int column : columns)
-        parts.append(
-            QStringLiteral("[%1] %2 '%3'")
-                .arg(FColumns.at(column).Caption,
-                     FColumns.at(column).FilterOperator == TGridFilterOperator::Equals
-                         ? QStringLiteral("=")
-                         : FColumns.at(column).FilterOperator == TGridFilterOperator::GreaterOrEqual
-                         ? QStringLiteral(">=")
-                         : tr("contains"),
-                     FConditions.value(column).toString()));
-    return parts.join(QStringLiteral(" %1 ").arg(tr("and")));
-}
-
-void TTreeList::SetFilterBoxMode(TPanelMode iMode)
-{
-    FFilterBoxMode = iMode;
-    UpdatePanels();
 }
 
 QList<int> TTreeList::ViewNodes() const
@@ -858,12 +770,13 @@ QList<QPair<int, int>> TTreeList::ExportNodes() const
     return result;
 }
 
-void TTreeList::SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort)
+void TTreeList::FocusView()
 {
-    FSort.clear();
-    for (const auto &sort : iSort)
-        if (sort.first >= 0 && sort.first < FColumns.size())
-            FSort.append(sort);
+    FView->setFocus();
+}
+
+void TTreeList::SortChanged()
+{
     FView->header()->setSortIndicatorShown(!FSort.isEmpty());
     if (!FSort.isEmpty())
         FView->header()->setSortIndicator(FSort.first().first, FSort.first().second);
@@ -924,12 +837,7 @@ const TGridEditorProperties &TTreeList::EditorProperties(int iNode, int iColumn)
 
 void TTreeList::UpdatePanels()
 {
-    FFindPanel->setVisible(IsFindPanelVisible());
-    FFindPanel->SetCloseButtonVisible(FFindPanelMode != TPanelMode::Always);
-    const QString text = FilterText();
-    FFilterBox->SetFilterText(text);
-    FFilterBox->setVisible(FFilterBoxMode == TPanelMode::Always
-                           || (FFilterBoxMode == TPanelMode::OnDemand && !text.isEmpty()));
+    UpdateSearchPanels();
 }
 
 void TTreeList::HeaderContextMenu(const QPoint &iPos)

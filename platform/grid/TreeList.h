@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/GridPanels.h"
+#include "platform/grid/GridSearch.h"
 #include "platform/grid/GridTypes.h"
 
 #include <QAbstractItemModel>
@@ -79,7 +80,7 @@ private:
 };
 
 // The tree-list control: find panel and filter box above its tree view.
-class TTreeList : public QWidget
+class TTreeList : public QWidget, public TGridSearch
 {
     Q_OBJECT
 public:
@@ -142,30 +143,13 @@ public:
     int TopVisibleNode() const;
     void RefreshFocusedColumn();
 
-    // Find panel, column filters and the filter box
-    void SetFindPanelMode(TPanelMode iMode);
-    TPanelMode FindPanelMode() const { return FFindPanelMode; }
-    bool IsFindPanelVisible() const;
-    void ShowFindPanel();
-    void HideFindPanel();
-    QString FindText() const { return FFindText; }
-    void SetFindText(const QString &iText);
-    TFindPanel *FindPanel() const { return FFindPanel; }
-    void SetFilterCondition(int iColumn, const QVariant &iCondition);
-    void ClearFilter();
-    QString FilterText() const;
-    void SetFilterBoxMode(TPanelMode iMode);
-    TPanelMode FilterBoxMode() const { return FFilterBoxMode; }
+    // Find panel, column filters, filter box and sorting within each level (none keeps the
+    // order of adding): see TGridSearch.
     // The nodes the view shows (passing the find panel and filters, ancestors kept), in tree
     // order, whatever their parents' expansion.
     QList<int> ViewNodes() const;
     bool NodeMatches(int iNode) const;
-
-    // Sorting within each level; none keeps the order of adding.
-    void SetSortOrder(const QList<QPair<int, Qt::SortOrder>> &iSort);
-    QList<QPair<int, Qt::SortOrder>> SortOrder() const { return FSort; }
     void SetAllowSorting(bool iAllow);
-    bool AllowSorting() const { return FAllowSorting; }
 
     // Options
     void SetEditable(bool iEditable) { FEditable = iEditable; }
@@ -210,25 +194,21 @@ private:
     friend class TTreeListView;
     void Refresh();
     void UpdatePanels();
+    const QList<TGridColumn> &SearchColumns() const override { return FColumns; }
+    void SearchChanged() override { Refresh(); }
+    void SearchPanelsChanged() override { UpdatePanels(); }
+    void SortChanged() override;
+    void FocusView() override;
     void HeaderContextMenu(const QPoint &iPos);
     void CollectNodes(int iParent, QList<int> &oNodes) const;
 
     TTreeListView *FView;
     TTreeListModel *FModel;
-    TFindPanel *FFindPanel;
-    TFilterBox *FFilterBox;
     QList<TGridColumn> FColumns;
     QList<TTreeNode> FNodes;
     QList<int> FTop;
     QList<QIcon> FImages;
-    QHash<int, QVariant> FConditions;
-    QList<QPair<int, Qt::SortOrder>> FSort;
-    QString FFindText;
     QString FLastEditError;
-    TPanelMode FFindPanelMode = TPanelMode::Never;
-    TPanelMode FFilterBoxMode = TPanelMode::OnDemand;
-    bool FFindPanelOpen = false;
-    bool FAllowSorting = false;
     bool FEditable = true;
     bool FColumnAutoWidth = false;
     bool FCellAutoHeight = false;
