@@ -2,6 +2,7 @@
 
 #include "console/EditorCommand.h"
 #include "console/CommandPage.h"
+#include "console/UtilImage.h"
 #include "console/UtilTemplates.h"
 #include "console/WinCommandReference.h"
 #include "core/UtilCommand.h"

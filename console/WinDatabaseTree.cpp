@@ -1,6 +1,7 @@
 #include "console/WinDatabaseTree.h"
 
 #include "console/EditorCommand.h"
+#include "console/UtilImage.h"
 #include "console/CommandPage.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"
@@ -100,17 +101,6 @@ QIcon PaintPicture(const TPicture &iPicture, bool iFolder)
 }
 
 } // namespace
-
-QIcon ConsoleThemeImage(const char *iName)
-{
-    static const bool themed = [] {
-        if (!QIcon::hasThemeIcon(QStringLiteral("document-new")))
-            QIcon::setThemeName(QStringLiteral("breeze"));
-        return true;
-    }();
-    Q_UNUSED(themed);
-    return QIcon::fromTheme(QString::fromLatin1(iName));
-}
 
 namespace {
 

@@ -17,10 +17,6 @@ class TCommandTable;
 // trees use). The main window may install its own list instead.
 using TConsoleImageProvider = std::function<QIcon(int iIndex)>;
 QIcon ConsoleTreeImage(int iIndex);
-// A picture of the menus and toolbars by its icon theme name. Where the desktop's theme lacks
-// our pictures (or there is no desktop), the installed breeze theme is used for all of them, so
-// that the console shows one set.
-QIcon ConsoleThemeImage(const char *iName);
 
 // The database tree of the console's left panel: the outline of the logged-on database from
 // "SHOW DATABASE TREE", each node with its node code and picture, the context menu with the

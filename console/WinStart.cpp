@@ -4,6 +4,7 @@
 #include "console/WinColumns.h"
 #include "console/WinCommandReference.h"
 #include "console/WinCommandTree.h"
+#include "console/UtilImage.h"
 #include "console/WinDatabaseTree.h"
 #include "console/WinFind.h"
 #include "console/CommandPage.h"

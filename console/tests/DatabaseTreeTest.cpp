@@ -4,6 +4,7 @@
 
 #include "console/EditorCommand.h"
 #include "console/CommandPage.h"
+#include "console/UtilImage.h"
 #include "console/UtilVariable.h"
 #include "console/WinDatabaseTree.h"
 #include "core/UtilCommandTable.h"
@@ -15,6 +16,8 @@
 #include "tests/support/console/ConsoleFixture.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -314,6 +317,27 @@ TEST_F(DatabaseTreeTest, PopupShowsTheEntriesOfTheNodeKind)
         FTree->TreeDatabaseContextPopup(QPoint(-1, -1));
         EXPECT_EQ(VisibleEntries(), row.Entries + always);
     }
+}
+
+// The pictures used to come from the desktop's icon theme: without one the menu had none.
+TEST_F(DatabaseTreeTest, PopupEntriesHaveBuiltInPicturesWithoutAnIconTheme)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QString());
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    TDatabaseTree tree;
+    for (const QAction *action : tree.PopupDatabase->actions()) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().pixmap(16, 16).isNull());
+        }
+    }
+    EXPECT_TRUE(ConsoleThemeImage("no-such-picture").isNull());
 }
 
 TEST_F(DatabaseTreeTest, PopupOverANodeSelectsItAndOverBlankKeepsTheSelection)

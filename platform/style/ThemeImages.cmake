@@ -23,7 +23,7 @@ function(_morvex_theme_file result theme name size)
     set(${result} "" PARENT_SCOPE)
 endfunction()
 
-# morvex_theme_images(<target> NAME <name> TABLE <file> [PICTURES <size>/<name> ...])
+# morvex_theme_images(<target> NAME <name> [TABLE <file>] [PICTURES <size>/<name> ...])
 # The table holds rows "small|large <position> <picture>" ('#' starts a comment); a picture is
 # a theme name or the path of one of the program's own resources (starting with ':'). Every
 # theme name of the table (small lists draw at 16 pixels, large ones at 32) and of PICTURES is
@@ -33,10 +33,13 @@ endfunction()
 # a picture that a theme lacks, stops the configuration with its name.
 function(morvex_theme_images target)
     cmake_parse_arguments(ARG "" "NAME;TABLE" "PICTURES" ${ARGN})
-    get_filename_component(table ${ARG_TABLE} ABSOLUTE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME})
-    file(STRINGS ${table} lines)
+    set(lines "")
+    if(ARG_TABLE)
+        get_filename_component(table ${ARG_TABLE} ABSOLUTE)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+        file(STRINGS ${table} lines)
+    endif()
     set(rows "")
     set(pictures ${ARG_PICTURES})
     foreach(line IN LISTS lines)
