@@ -6,15 +6,7 @@ QString SpreadsheetNumberFormat(const QString &iDisplayFormat)
 {
     qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = 0; i < iDisplayFormat.size(); ++i) {
-        const QChar c = iDisplayFormat.at(i);
-        if (c == u'#' || c == u'0' || c == u',' || c == u'.') {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
+    if (!GridNumberPattern(iDisplayFormat, first, last))
         return QString();
     const auto literal = [](QString iText) {
         iText.remove(u'"');

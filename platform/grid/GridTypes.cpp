@@ -1,25 +1,34 @@
 #include "platform/grid/GridTypes.h"
 
+#include <QBrush>
 #include <QCollator>
+#include <QFont>
 #include <QLocale>
 
 #include <cmath>
+
+bool GridNumberPattern(const QString &iFormat, qsizetype &oFirst, qsizetype &oLast)
+{
+    oFirst = -1;
+    oLast = -1;
+    for (qsizetype i = 0; i < iFormat.size(); ++i) {
+        const QChar c = iFormat.at(i);
+        if (c == u'#' || c == u'0' || c == u',' || c == u'.') {
+            if (oFirst < 0)
+                oFirst = i;
+            oLast = i;
+        }
+    }
+    return oFirst >= 0;
+}
 
 QString GridFormatNumber(double iValue, const QString &iFormat)
 {
     if (iFormat.isEmpty())
         return QLocale().toString(iValue, 'g', 15);
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < iFormat.size(); ++i) {
-        const QChar c = iFormat.at(i);
-        if (c == u'#' || c == u'0' || c == u',' || c == u'.') {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
+    qsizetype first = -1;
+    qsizetype last = -1;
+    if (!GridNumberPattern(iFormat, first, last))
         return iFormat;
     const QString pattern = iFormat.mid(first, last - first + 1);
     const int dot = pattern.indexOf(u'.');
@@ -29,6 +38,20 @@ QString GridFormatNumber(double iValue, const QString &iFormat)
     if (!grouping)
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return iFormat.left(first) + locale.toString(iValue, 'f', decimals) + iFormat.mid(last + 1);
+}
+
+QVariant GridContentStyleData(const TGridContentStyle &iStyle, int iRole, const QFont &iFont)
+{
+    if (iRole == Qt::FontRole) {
+        if (!iStyle.Bold && !iStyle.Italic)
+            return QVariant();
+        QFont font = iFont;
+        font.setBold(iStyle.Bold);
+        font.setItalic(iStyle.Italic);
+        return font;
+    }
+    const QColor color = iRole == Qt::ForegroundRole ? iStyle.TextColor : iStyle.BackColor;
+    return color.isValid() ? QVariant(QBrush(color)) : QVariant();
 }
 
 QString GridDisplayText(const QVariant &iValue, const TGridEditorProperties &iEditor)

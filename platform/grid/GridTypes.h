@@ -58,6 +58,15 @@ struct TGridContentStyle
     bool IsSet() const { return Bold || Italic || TextColor.isValid() || BackColor.isValid(); }
 };
 
+class QFont;
+// The style's font (from iFont), text or back colour for a font, foreground or background role;
+// invalid where the style leaves the view's own.
+QVariant GridContentStyleData(const TGridContentStyle &iStyle, int iRole, const QFont &iFont);
+
+// Where the number pattern of a display format ("#,##0.00 EUR") starts and ends: the first and
+// last of "#", "0", ",", "."; false when it has none.
+bool GridNumberPattern(const QString &iFormat, qsizetype &oFirst, qsizetype &oLast);
+
 struct TGridColumn
 {
     QString Name; // component name, e.g. "GridItemsViewItem"; keys the stored layout

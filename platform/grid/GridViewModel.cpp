@@ -388,21 +388,10 @@ QVariant TGridViewModel::data(const QModelIndex &iIndex, int iRole) const
         TGridContentStyle style;
         if (FView->OnGetContentStyle)
             FView->OnGetContentStyle(record, c, style);
-        if (iRole == Qt::FontRole) {
-            if (!style.Bold && !style.Italic)
-                return QVariant();
-            QFont font = FView->font();
-            font.setBold(style.Bold);
-            font.setItalic(style.Italic);
-            return font;
-        }
-        if (iRole == Qt::ForegroundRole)
-            return style.TextColor.isValid() ? QVariant(QBrush(style.TextColor)) : QVariant();
-        if (style.BackColor.isValid())
-            return QBrush(style.BackColor);
-        if (FView->IsRecordPinned(record))
+        const QVariant data = GridContentStyleData(style, iRole, FView->font());
+        if (!data.isValid() && iRole == Qt::BackgroundRole && FView->IsRecordPinned(record))
             return QBrush(QColor(255, 250, 220));
-        return QVariant();
+        return data;
     }
     default:
         return QVariant();

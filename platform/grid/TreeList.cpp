@@ -164,16 +164,7 @@ QVariant TTreeListModel::data(const QModelIndex &iIndex, int iRole) const
         TGridContentStyle style;
         if (FTree->OnGetContentStyle)
             FTree->OnGetContentStyle(node, column, style);
-        if (iRole == Qt::FontRole) {
-            if (!style.Bold && !style.Italic)
-                return QVariant();
-            QFont font = FTree->font();
-            font.setBold(style.Bold);
-            font.setItalic(style.Italic);
-            return font;
-        }
-        const QColor color = iRole == Qt::ForegroundRole ? style.TextColor : style.BackColor;
-        return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        return GridContentStyleData(style, iRole, FTree->font());
     }
     default:
         return QVariant();
