@@ -5,10 +5,10 @@
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
 #include "console/UtilScript.h"
+#include "console/UtilVariable.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
 #include "core/UtilModal.h"
 
 #include <QFileDialog>
@@ -27,25 +27,6 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString TextFilter = QStringLiteral("Text File (*.txt)");
 const QString OpenFilter = QStringLiteral("Text File (*.txt);;All Files (*)");
-
-// The connection's messages during a page run: kept for the page's own report instead of
-// being shown.
-class TConsoleMessageCapture
-{
-public:
-    TConsoleMessageCapture()
-    {
-        SetShowConsoleMessageHandler([this](const QString &iText) { FText = iText; });
-    }
-    ~TConsoleMessageCapture() { SetShowConsoleMessageHandler(ShowOutput); }
-    TConsoleMessageCapture(const TConsoleMessageCapture &) = delete;
-    TConsoleMessageCapture &operator=(const TConsoleMessageCapture &) = delete;
-
-    QString Take() { return std::exchange(FText, QString()); }
-
-private:
-    QString FText;
-};
 
 QString CommandHeader(int iNumber, int iRow)
 {
@@ -354,35 +335,33 @@ void TCommandPage::Run()
     QString errorHeader;
     QString errorText;
     TCommand command(true);
-    {
-        TConsoleMessageCapture capture;
-        for (int i = 0; i < commands.size(); ++i) {
-            const TListCommand &item = commands.at(i);
-            command.Input() = SplitTextLines(item.Text);
-            const bool success = command.Run(true);
-            const QString header = CommandHeader(i + 1, item.Row);
-            if (several) {
-                output.append(header);
-                statistic.append(header);
-            }
-            output.append(command.Output());
-            statistic.append(command.Statistic());
-            const QString message = capture.Take();
-            if (success) {
-                ++ok;
-                continue;
-            }
-            ++errors;
-            if (several && FIgnoreErrors)
-                continue;
-            errorHeader = header;
-            errorText = command.Output().join(CrLf).trimmed();
-            // Without output lines (server unreachable, reply without output) the connection's
-            // own message tells what went wrong.
-            if (errorText.isEmpty())
-                errorText = message.trimmed();
-            break;
+    for (int i = 0; i < commands.size(); ++i) {
+        const TListCommand &item = commands.at(i);
+        command.Input() = SplitTextLines(item.Text);
+        // The connection's message is kept for the page's own report instead of being shown.
+        QString message;
+        const bool success = command.Run(false, message);
+        const QString header = CommandHeader(i + 1, item.Row);
+        if (several) {
+            output.append(header);
+            statistic.append(header);
         }
+        output.append(command.Output());
+        statistic.append(command.Statistic());
+        if (success) {
+            ++ok;
+            continue;
+        }
+        ++errors;
+        if (several && FIgnoreErrors)
+            continue;
+        errorHeader = header;
+        errorText = command.Output().join(CrLf).trimmed();
+        // Without output lines (server unreachable, reply without output) the connection's
+        // own message tells what went wrong.
+        if (errorText.isEmpty())
+            errorText = message.trimmed();
+        break;
     }
     LoadRecordsColumns(command);
     FOutputMemo->setPlainText(output.join(u'\n'));

@@ -38,3 +38,8 @@ void ShowOutput(const QString &iText)
     }
     ShowErrorDialog(iText);
 }
+
+void TConsoleMessageSink::ShowMessage(const QString &iText)
+{
+    ShowOutput(iText);
+}

@@ -3,6 +3,7 @@
 #include "console/EditorCommand.h"
 #include "console/CommandPage.h"
 #include "console/UtilTemplates.h"
+#include "console/UtilVariable.h"
 #include "console/WinCommandReference.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"

@@ -2,6 +2,7 @@
 
 #include "console/EditorCommand.h"
 #include "console/CommandPage.h"
+#include "console/UtilVariable.h"
 #include "core/UtilCommand.h"
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnection.h"

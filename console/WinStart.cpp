@@ -15,7 +15,6 @@
 #include "core/UtilCommand.h"
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
 #include "core/WinAbout.h"
 #include "core/WinLogon.h"
 
@@ -76,7 +75,6 @@ TWinStartForm::TWinStartForm(QWidget *iParent)
 TWinStartForm::~TWinStartForm()
 {
     if (!FFinalized) {
-        SetUpdateConnectionHandler({});
         LogonHooks().SetDebugMode = nullptr;
         FinalizeVariables();
     }
@@ -455,7 +453,8 @@ void TWinStartForm::FormCreate()
         FinalizeVariables();
         std::exit(code);
     }
-    SetUpdateConnectionHandler([this] { UpdateConnection(); });
+    connect(
+        ConsoleConnection, &TConnection::SessionChanged, this, &TWinStartForm::UpdateConnection);
     LogonHooks().SetDebugMode = [](bool iDebugMode) { DebugMode = iDebugMode; };
 
     FPageControl = new TCommandPageControl(PanelCenter);
@@ -607,7 +606,6 @@ void TWinStartForm::FormClose()
     FRecentFiles.clear();
     FRecentCommands.clear();
     FRecentCommandIndex = -1;
-    SetUpdateConnectionHandler({});
     LogonHooks().SetDebugMode = nullptr;
     FinalizeVariables();
     FFinalized = true;

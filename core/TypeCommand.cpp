@@ -1,7 +1,5 @@
 #include "core/TypeCommand.h"
 
-#ifndef MORVEX_CONSOLE
-
 #include "core/UtilString.h"
 
 #include <iterator>
@@ -95,5 +93,3 @@ QString BracketName(const QString &iName)
         return iName;
     return u'[' + iName + u']';
 }
-
-#endif // MORVEX_CONSOLE

@@ -16,14 +16,10 @@ struct TField
     qint32 Index = 0; // position in the reply's field list: the column in the records
     QString Name;
     TFieldType FieldType = ftNone;
-#ifndef MORVEX_CONSOLE
     TFieldItem *FieldItem = nullptr; // Not owned; attached by callers, never by the reader.
-#endif
 };
 using TFieldArray = QList<TField>;
 using TValueArray = QList<TVariantArray>; // all records of a result table
-
-#ifndef MORVEX_CONSOLE
 
 // How a consolidation field is calculated, divided, classified and sorted. The identifiers are
 // stored in workspace files, so they and their order are fixed.
@@ -81,5 +77,3 @@ TFieldKind TextToFieldKind(const QString &iText);
 // The name in "[" and "]" unless it already starts with "[" and ends with "]"; names shorter
 // than 2 characters are returned unchanged.
 QString BracketName(const QString &iName);
-
-#endif // MORVEX_CONSOLE

@@ -2,8 +2,6 @@
 
 #include <iterator>
 
-#ifndef MORVEX_CONSOLE
-
 // Every name table holds one identifier per ordinal, and every enumeration takes one byte.
 #define MORVEX_CHECK_ENUM(Type, Last, Names)                                                       \
     static_assert(sizeof(Type) == 1);                                                              \
@@ -19,5 +17,3 @@ MORVEX_CHECK_ENUM(TTextStyle, tsItalic, TextStyleNames);
 MORVEX_CHECK_ENUM(TInspectorOption, ioReadOnly, InspectorOptionNames);
 
 #undef MORVEX_CHECK_ENUM
-
-#endif

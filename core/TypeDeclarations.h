@@ -15,17 +15,12 @@ class TConsolidate;
 
 using TStringArray = QList<QString>;
 using TVariantArray = QList<QVariant>; // one record of a result table
-#ifdef MORVEX_CONSOLE
 using TStringListArray = QList<QStringList *>; // Not owned.
 using TVariantArrayArray = QList<TVariantArray>;
-#else
 using TIntegerArray = QList<qint32>;
 using TObjectArray = QList<QObject *>; // Not owned.
 using TClassArray = QList<const QMetaObject *>; // class references
 using TParseArray = QList<TStringArray>; // one inner array per comma-separated entry
-#endif
-
-#ifndef MORVEX_CONSOLE
 
 // A set over a small enumeration (ordinals 0 to 31).
 template<typename E> class TEnumSet
@@ -159,5 +154,3 @@ struct TConsolidateChart
     QString ChartName;
 };
 using TConsolidateChartArray = QList<TConsolidateChart>;
-
-#endif // MORVEX_CONSOLE

@@ -3,29 +3,22 @@
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnection.h"
 #include "core/UtilVariant.h"
-#ifndef MORVEX_CONSOLE
+#include "core/UtilClientPolicy.h"
+#include "core/UtilMessageSink.h"
 #include "core/UtilTranslate.h"
-#include "core/WinMessage.h"
-#else
-#include "core/UtilConsoleSeam.h"
-#endif
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#ifndef MORVEX_CONSOLE
+#include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#else
-#include <QCursor>
 #include <QGuiApplication>
-#endif
+#include <QSaveFile>
 
 namespace {
 const QString ClientMilliseconds = QStringLiteral("Client Milliseconds");
 const QString ServerMilliseconds = QStringLiteral("Server Milliseconds");
 
-#ifndef MORVEX_CONSOLE
 // 57 bytes of file give one line of 76 base64 characters.
 constexpr qsizetype Base64LineLength = 76;
 
@@ -33,7 +26,6 @@ QString FileError(const QString &iFile, const QString &iReason)
 {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(iFile), iReason);
 }
-#endif
 } // namespace
 
 TCommand::TCommand(bool iNeedUid, QObject *iOwner)
@@ -78,8 +70,6 @@ bool TCommand::Run(const QStringList &iInput, bool iMessage)
     return Run(iMessage);
 }
 
-#ifndef MORVEX_CONSOLE
-
 bool TCommand::Run(bool iMessage)
 {
     QString error;
@@ -104,61 +94,35 @@ bool TCommand::Run(bool iMessage, QString &iError)
 bool TCommand::Send(bool iMessage, QString &iError)
 {
     iError.clear();
+    const bool console = ConsoleVariant();
     QElapsedTimer timer;
     timer.start();
+    // The console shows the wait cursor while the server works.
+    const bool wait
+        = console && qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (wait)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool sent = false;
-    if (AddinConnection) {
-        sent = AddinConnection->Send(FInput, FOutput, FStatistic, *FTable, FNeedUid, iError);
+    if (TConnection *connection = ClientConnection()) {
+        sent = connection->Send(FInput, FOutput, FStatistic, *FTable, FNeedUid, iError);
     } else {
         FOutput.clear();
         FStatistic.clear();
         FTable->Clear();
-        iError = TranslateText(QStringLiteral("Not connected."));
+        iError = console ? QStringLiteral("Error: Not connected.")
+                         : TranslateText(QStringLiteral("Not connected."));
     }
+    if (wait)
+        QGuiApplication::restoreOverrideCursor();
     if (sent) {
         AddClientMilliseconds(timer.elapsed());
         return true;
     }
-    // The connection has translated its own texts already.
+    // The connection has worded its own texts already.
     if (iMessage)
-        ShowMessageText(iError);
+        ReportMessage(iError);
     return false;
 }
-
-#else
-
-bool TCommand::Run(bool iMessage)
-{
-    QString error;
-    return Send(iMessage, error);
-}
-
-bool TCommand::Send(bool iMessage, QString &iError)
-{
-    Q_UNUSED(iError)
-    QElapsedTimer timer;
-    timer.start();
-    const bool wait = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    if (wait)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    bool sent = false;
-    if (ConsoleConnection) {
-        sent = ConsoleConnection->Send(FInput, FOutput, FStatistic, *FTable, FNeedUid, iMessage);
-    } else {
-        FOutput.clear();
-        FStatistic.clear();
-        FTable->Clear();
-        if (iMessage)
-            ShowConsoleMessage(QStringLiteral("Error: Not connected."));
-    }
-    if (wait)
-        QGuiApplication::restoreOverrideCursor();
-    if (sent)
-        AddClientMilliseconds(timer.elapsed());
-    return sent;
-}
-
-#endif
 
 void TCommand::AddClientMilliseconds(qint64 iMilliseconds)
 {
@@ -182,8 +146,6 @@ bool TCommand::Success()
     }
     return FOutput.first() == QLatin1String("OK");
 }
-
-#ifndef MORVEX_CONSOLE
 
 bool TCommand::FileToBase64(const QString &iFile, QString &iError)
 {
@@ -235,5 +197,3 @@ bool TCommand::Base64ToFile(const QString &iFile, QString &iError)
     }
     return true;
 }
-
-#endif

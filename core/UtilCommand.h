@@ -9,8 +9,8 @@
 class TCommandTable;
 
 // One server command: the input script, the output and statistic lines of its
-// last run and its result table. Runs go through the one connection of the
-// program (AddinConnection, the console's ConsoleConnection). Input, Output and
+// last run and its result table. Runs go through the program's one connection
+// (ClientConnection). Input, Output and
 // Statistic are the stored properties (the add-in's workspace text keeps a
 // consolidation's command).
 class TCommand : public QObject
@@ -23,28 +23,22 @@ public:
     void Clear();
 
     // Each gives true when the server accepted the command. With iMessage a
-    // failure is shown.
+    // failure is shown through the message sink.
     bool Run();
     bool Run(bool iMessage);
     bool Run(const QString &iInput, bool iMessage);
     bool Run(const QStringList &iInput, bool iMessage);
     // Without this, a string literal would pick Run(bool).
     bool Run(const char *iInput, bool iMessage) { return Run(QString::fromUtf8(iInput), iMessage); }
-#ifndef MORVEX_CONSOLE
     bool Run(const QString &iInput);
     bool Run(const QStringList &iInput);
-    bool Run(const char *iInput)
-    {
-        return Run(QString::fromUtf8(iInput));
-    }
+    bool Run(const char *iInput) { return Run(QString::fromUtf8(iInput)); }
     bool Run(bool iMessage, QString &iError);
-#endif
 
     // True when the first output line is exactly "OK". An empty output gets the
     // line "Output is empty." and gives false.
     bool Success();
 
-#ifndef MORVEX_CONSOLE
     // Appends the file's content as "TEXT=" lines of base64 (76 characters each).
     // False with the reason, and nothing appended, when the file cannot be read.
     bool FileToBase64(const QString &iFile, QString &iError);
@@ -53,60 +47,20 @@ public:
     // field, the text does not decode or the file cannot be written; the file is
     // then left as it was.
     bool Base64ToFile(const QString &iFile, QString &iError);
-#endif
 
-    QStringList &Input()
-    {
-        return FInput;
-    }
-    const QStringList &Input() const
-    {
-        return FInput;
-    }
-    void SetInput(const QStringList &iInput)
-    {
-        FInput = iInput;
-    }
-    QStringList &Output()
-    {
-        return FOutput;
-    }
-    const QStringList &Output() const
-    {
-        return FOutput;
-    }
-    void SetOutput(const QStringList &iOutput)
-    {
-        FOutput = iOutput;
-    }
-    QStringList &Statistic()
-    {
-        return FStatistic;
-    }
-    const QStringList &Statistic() const
-    {
-        return FStatistic;
-    }
-    void SetStatistic(const QStringList &iStatistic)
-    {
-        FStatistic = iStatistic;
-    }
-    TCommandTable &Table() const
-    {
-        return *FTable;
-    }
-    QString StringTag() const
-    {
-        return FStringTag;
-    }
-    void SetStringTag(const QString &iStringTag)
-    {
-        FStringTag = iStringTag;
-    }
-    bool NeedUid() const
-    {
-        return FNeedUid;
-    }
+    QStringList &Input() { return FInput; }
+    const QStringList &Input() const { return FInput; }
+    void SetInput(const QStringList &iInput) { FInput = iInput; }
+    QStringList &Output() { return FOutput; }
+    const QStringList &Output() const { return FOutput; }
+    void SetOutput(const QStringList &iOutput) { FOutput = iOutput; }
+    QStringList &Statistic() { return FStatistic; }
+    const QStringList &Statistic() const { return FStatistic; }
+    void SetStatistic(const QStringList &iStatistic) { FStatistic = iStatistic; }
+    TCommandTable &Table() const { return *FTable; }
+    QString StringTag() const { return FStringTag; }
+    void SetStringTag(const QString &iStringTag) { FStringTag = iStringTag; }
+    bool NeedUid() const { return FNeedUid; }
 
 private:
     bool Send(bool iMessage, QString &iError);

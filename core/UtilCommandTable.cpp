@@ -1,5 +1,6 @@
 #include "core/UtilCommandTable.h"
 
+#include "core/UtilClientPolicy.h"
 #include "core/UtilVariant.h"
 
 #include <bit>
@@ -61,7 +62,6 @@ void TCommandTable::MoveColumnsToValues()
     FColumnar = false;
 }
 
-#ifndef MORVEX_CONSOLE
 void TCommandTable::SetRecordCount(qint32 iCount)
 {
     MoveColumnsToValues();
@@ -71,7 +71,6 @@ void TCommandTable::SetRecordCount(qint32 iCount)
     else
         FValues.insert(FValues.size(), count - FValues.size(), TVariantArray());
 }
-#endif
 
 QString TCommandTable::SortKey(const QString &iName)
 {
@@ -113,11 +112,8 @@ qint32 TCommandTable::AddField(const TField &iField)
         FSortedFields.insert(position, iField);
         FSortedKeys.insert(position, key);
     }
-#ifdef MORVEX_CONSOLE
-    return qint32(FFields.size()) - 1;
-#else
-    return qint32(FFields.size());
-#endif
+    // The console gives the index of the new field, the add-in the new number of fields.
+    return qint32(FFields.size()) - (ConsoleVariant() ? 1 : 0);
 }
 
 qint32 TCommandTable::AddRecord(TVariantArray iRecord)
@@ -128,7 +124,6 @@ qint32 TCommandTable::AddRecord(TVariantArray iRecord)
     return FRecordIndex;
 }
 
-#ifndef MORVEX_CONSOLE
 void TCommandTable::SetRecord(const TVariantArray &iRecord, qint32 iRecordIndex)
 {
     if (iRecordIndex < 0 || iRecordIndex >= RecordCount())
@@ -137,7 +132,6 @@ void TCommandTable::SetRecord(const TVariantArray &iRecord, qint32 iRecordIndex)
     FValues[iRecordIndex] = iRecord;
     FRecordIndex = iRecordIndex;
 }
-#endif
 
 void TCommandTable::AssignValues(const TValueArray &iValues)
 {
@@ -202,7 +196,6 @@ qint32 TCommandTable::FindFieldIndex(const QString &iName) const
     return index;
 }
 
-#ifndef MORVEX_CONSOLE
 bool TCommandTable::FindField(const QString &iName, TField &iField) const
 {
     qint32 position = 0;
@@ -213,7 +206,6 @@ bool TCommandTable::FindField(const QString &iName, TField &iField) const
     iField = FSortedFields.at(position);
     return true;
 }
-#endif
 
 QVariant TCommandTable::FieldValue(const QString &iField) const
 {
@@ -239,7 +231,6 @@ bool TCommandTable::RecordValue(qint32 iRecordIndex, TVariantArray &iValue) cons
     return true;
 }
 
-#ifdef MORVEX_CONSOLE
 double TCommandTable::FieldSum(const QString &iName) const
 {
     qint32 position = 0;
@@ -253,4 +244,3 @@ double TCommandTable::FieldSum(const QString &iName) const
         sum += GetValue(record, field.Index).toDouble();
     return sum;
 }
-#endif

@@ -25,20 +25,16 @@ public:
     qint32 RecordIndex() const { return FRecordIndex; }
     // Stored unchecked; -1 = no current record.
     void SetRecordIndex(qint32 iRecordIndex) { FRecordIndex = iRecordIndex; }
-#ifndef MORVEX_CONSOLE
     // Cuts records off the end, or appends records that hold no value yet.
     void SetRecordCount(qint32 iCount);
-#endif
 
     // Appends the field; the sorted copy gets it when it holds no field of that name yet. Gives
     // the new number of fields (the console: the index of the new field).
     qint32 AddField(const TField &iField);
     // Appends the record and makes it the current record; gives its index.
     qint32 AddRecord(TVariantArray iRecord);
-#ifndef MORVEX_CONSOLE
     // Replaces an existing record and makes it current; an index out of range does nothing.
     void SetRecord(const TVariantArray &iRecord, qint32 iRecordIndex);
-#endif
     // The records become iValues; the fields and RecordIndex stay.
     void AssignValues(const TValueArray &iValues);
 
@@ -52,18 +48,14 @@ public:
     // The field's column; -1 when absent.
     bool FindFieldIndex(const QString &iName, qint32 &iIndex) const;
     qint32 FindFieldIndex(const QString &iName) const;
-#ifndef MORVEX_CONSOLE
     // A copy of the field, or an empty field when absent.
     bool FindField(const QString &iName, TField &iField) const;
-#endif
     // The value of the named field in the current record; Null without one.
     QVariant FieldValue(const QString &iField) const;
     // A copy of the record, or an empty array and false when out of range.
     bool RecordValue(qint32 iRecordIndex, TVariantArray &iValue) const;
-#ifdef MORVEX_CONSOLE
     // Sum of a numeric field over all records; 0 for a missing or non-numeric field.
     double FieldSum(const QString &iName) const;
-#endif
 
 private:
     friend class TConnectionStream;

@@ -4,9 +4,8 @@
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnection.h"
 #include "core/UtilVariant.h"
-#ifndef MORVEX_CONSOLE
+#include "core/UtilClientPolicy.h"
 #include "core/UtilTranslate.h"
-#endif
 
 namespace {
 
@@ -37,15 +36,12 @@ QString ConnectionCaption(
     if (!iLong)
         return iUser + QLatin1Char('@') + iDatabase + QStringLiteral(", ")
             + HostPortText(iHost, iPort);
-#ifdef MORVEX_CONSOLE
-    const QString user = QStringLiteral("User");
-    const QString database = QStringLiteral("Database");
-    const QString host = QStringLiteral("Host");
-#else
-    const QString user = TranslateText(QStringLiteral("User"));
-    const QString database = TranslateText(QStringLiteral("Database"));
-    const QString host = TranslateText(QStringLiteral("Host"));
-#endif
+    // The console's words are not translated.
+    const auto word
+        = [](const QString &iWord) { return ConsoleVariant() ? iWord : TranslateText(iWord); };
+    const QString user = word(QStringLiteral("User"));
+    const QString database = word(QStringLiteral("Database"));
+    const QString host = word(QStringLiteral("Host"));
     return user + QStringLiteral(": ") + iUser + QStringLiteral(", ") + database
         + QStringLiteral(": ") + iDatabase + QStringLiteral(", ") + host + QStringLiteral(": ")
         + HostPortText(iHost, iPort);
@@ -53,11 +49,7 @@ QString ConnectionCaption(
 
 TConnection *LogonConnection()
 {
-#ifdef MORVEX_CONSOLE
-    return ConsoleConnection;
-#else
-    return AddinConnection;
-#endif
+    return ClientConnection();
 }
 
 TLogonHooks &LogonHooks()
@@ -115,10 +107,7 @@ void Disconnect()
     if (!connection || !connection->Active())
         return;
     TCommand command(true);
-#ifdef MORVEX_CONSOLE
-    command.Run(QStringLiteral("DISCONNECT"), false);
-#else
-    command.Run(QStringLiteral("DISCONNECT"), true);
-#endif
+    // The console shows nothing when the server refuses.
+    command.Run(QStringLiteral("DISCONNECT"), !ConsoleVariant());
     connection->SetUid(QString());
 }

@@ -6,8 +6,8 @@
 
 class TConnection;
 
-// Logon and logoff of the one connection (the add-in's AddinConnection, the console's
-// ConsoleConnection) and the captions that name a connection.
+// Logon and logoff of the program's one connection (ClientConnection) and the captions that
+// name a connection.
 
 // The host, in "[" and "]" when it contains ":", then ":" and the port.
 QString HostPortText(const QString &iHost, int iPort);
@@ -16,7 +16,7 @@ QString HostPortText(const QString &iHost, int iPort);
 QString ConnectionCaption(
     const QString &iUser, const QString &iDatabase, const QString &iHost, int iPort, bool iLong);
 
-// The connection Connect and Disconnect work on.
+// The connection Connect and Disconnect work on: ClientConnection().
 TConnection *LogonConnection();
 
 // Logs on with the connection's settings: closes the open session first, clears the rights and

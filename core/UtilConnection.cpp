@@ -4,12 +4,10 @@
 #include "core/UtilConnectionStream.h"
 #include "core/UtilProtect.h"
 #include "core/UtilVariant.h"
-#ifdef MORVEX_CONSOLE
-#include "core/UtilConsoleSeam.h"
-#else
+#include "core/UtilClientPolicy.h"
+#include "core/UtilMessageSink.h"
 #include "core/UtilRegistry.h"
 #include "core/UtilTranslate.h"
-#endif
 #include "platform/registry/RegistryIniFile.h"
 
 #include <QScopeGuard>
@@ -19,9 +17,7 @@
 #include <climits>
 #include <mutex>
 
-#ifndef MORVEX_CONSOLE
 TConnection *AddinConnection = nullptr;
-#endif
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
@@ -76,9 +72,8 @@ bool SameRecent(const TRecent &iLeft, const TRecent &iRight)
     bool same = iLeft.Host.compare(iRight.Host, Qt::CaseInsensitive) == 0
         && iLeft.Port == iRight.Port && iLeft.User.compare(iRight.User, Qt::CaseInsensitive) == 0
         && iLeft.Database.compare(iRight.Database, Qt::CaseInsensitive) == 0;
-#ifndef MORVEX_CONSOLE
+    // The console leaves the workbook empty.
     same = same && iLeft.Workbook.compare(iRight.Workbook, Qt::CaseInsensitive) == 0;
-#endif
     return same;
 }
 } // namespace
@@ -89,9 +84,8 @@ TConnection::TConnection(QObject *iOwner)
     , FDatabase(QStringLiteral("Demo"))
     , FStream(std::make_unique<TConnectionStream>())
 {
-#ifdef MORVEX_CONSOLE
-    FHost = QStringLiteral("127.0.0.1");
-#endif
+    if (ConsoleVariant())
+        FHost = QStringLiteral("127.0.0.1");
     SetTimeout(300);
 
     InitCurlOnce();
@@ -131,20 +125,12 @@ TConnection::~TConnection()
 
 QString TConnection::RegistryRoot()
 {
-#ifndef MORVEX_CONSOLE
-    return AddinRegistryRoot;
-#else
-    return QStringLiteral("Software\\MorvexConsole");
-#endif
+    return ConsoleVariant() ? QStringLiteral("Software\\MorvexConsole") : AddinRegistryRoot;
 }
 
 QString TConnection::UserAgent()
 {
-#ifndef MORVEX_CONSOLE
-    return QStringLiteral("Windows Manager");
-#else
-    return QStringLiteral("Windows Console");
-#endif
+    return ConsoleVariant() ? QStringLiteral("Windows Console") : QStringLiteral("Windows Manager");
 }
 
 void TConnection::SetTimeout(int iSeconds)
@@ -155,14 +141,12 @@ void TConnection::SetTimeout(int iSeconds)
     FResponseTimeout = milliseconds;
 }
 
-#ifndef MORVEX_CONSOLE
 bool TConnection::Localhost() const
 {
     const QString host = FHost.toUpper().trimmed();
     return host == QLatin1String("LOCALHOST") || host == QLatin1String("127.0.0.1")
         || host == QLatin1String("::1") || host == QLatin1String("0:0:0:0:0:0:0:1");
 }
-#endif
 
 QString ServerUrl(const QString &iHost, int iPort, bool iTls)
 {
@@ -224,9 +208,8 @@ bool TConnection::Exchange(const QStringList &iInput,
                            TCommandTable &iCommandTable,
                            QString &iError)
 {
-#ifndef MORVEX_CONSOLE
-    QWriteLocker locker(&FLock);
-#endif
+    // The add-in's workspaces may send from several threads; the console sends from one.
+    QWriteLocker locker(ConsoleVariant() ? nullptr : &FLock);
     // Each exchange parses only its own reply, whatever a failed one left behind.
     FStream->Clear();
     const QByteArray body = RequestBody(iInput);
@@ -236,8 +219,6 @@ bool TConnection::Exchange(const QStringList &iInput,
     }
     return FStream->Load(iOutput, iStatistic, iCommandTable, iError);
 }
-
-#ifndef MORVEX_CONSOLE
 
 bool TConnection::Send(QStringList &iInput,
                        QStringList &iOutput,
@@ -250,36 +231,52 @@ bool TConnection::Send(QStringList &iInput,
     iOutput.clear();
     iStatistic.clear();
     iCommandTable.Clear();
+    // The console words its failures itself and untranslated.
+    const bool console = ConsoleVariant();
+    const auto failure = [console](const char *iText) {
+        const QString text = QString::fromLatin1(iText);
+        return console ? QStringLiteral("Error: ") + text : TranslateText(text);
+    };
 
     if (iInput.isEmpty()) {
-        iError = TranslateText(QStringLiteral("Empty command."));
+        iError = failure("Empty command.");
         return false;
     }
     if (iNeedUid && !Active()) {
-        iError = TranslateText(QStringLiteral("Not connected."));
+        iError = failure("Not connected.");
         return false;
     }
     const bool isConnect = iInput.first().startsWith(QLatin1String("CONNECT"), Qt::CaseInsensitive);
 
     const qsizetype inputCount = iInput.size();
-    // The caller's input never keeps the session id, whatever happens below.
+    // The add-in's input never keeps the session id, whatever happens below.
     const auto restoreInput = qScopeGuard([&] {
-        while (iInput.size() > inputCount)
+        while (!console && iInput.size() > inputCount)
             iInput.removeLast();
     });
     if (iNeedUid)
         iInput.append(QStringLiteral("Uid=") + FUid);
 
+    QString error;
+    bool exchanged = false;
     try {
-        if (!Exchange(iInput, iOutput, iStatistic, iCommandTable, iError))
-            return false;
+        exchanged = Exchange(iInput, iOutput, iStatistic, iCommandTable, error);
     } catch (const std::exception &iException) {
-        iError = QString::fromLocal8Bit(iException.what());
+        error = QString::fromLocal8Bit(iException.what());
+    }
+    if (!exchanged) {
+        iError = error;
+        if (console) {
+            QString text = QStringLiteral("Unable to connect to server.");
+            if (isConnect)
+                text += QStringLiteral(" Please check connection parameters.");
+            iError = text + CrLf + CrLf + error;
+        }
         return false;
     }
 
     if (iOutput.isEmpty()) {
-        iError = TranslateText(QStringLiteral("No \"OK\""));
+        iError = failure("No \"OK\"");
         return false;
     }
     if (iOutput.first() != QLatin1String("OK")) {
@@ -293,8 +290,6 @@ bool TConnection::Send(QStringList &iInput,
     return true;
 }
 
-#else
-
 bool TConnection::Send(QStringList &iInput,
                        QStringList &iOutput,
                        QStringList &iStatistic,
@@ -302,47 +297,12 @@ bool TConnection::Send(QStringList &iInput,
                        bool iNeedUid,
                        bool iMessage)
 {
-    iOutput.clear();
-    iStatistic.clear();
-    iCommandTable.Clear();
-    auto fail = [iMessage](const QString &iText) {
-        if (iMessage)
-            ShowConsoleMessage(iText);
-        return false;
-    };
-
-    if (iInput.isEmpty())
-        return fail(QStringLiteral("Error: Empty command."));
-    if (iNeedUid && !Active())
-        return fail(QStringLiteral("Error: Not connected."));
-    const bool isConnect = iInput.first().startsWith(QLatin1String("CONNECT"), Qt::CaseInsensitive);
-
-    if (iNeedUid)
-        iInput.append(QStringLiteral("Uid=") + FUid);
-
     QString error;
-    bool exchanged = false;
-    try {
-        exchanged = Exchange(iInput, iOutput, iStatistic, iCommandTable, error);
-    } catch (const std::exception &iException) {
-        error = QString::fromLocal8Bit(iException.what());
-    }
-    if (!exchanged) {
-        QString text = QStringLiteral("Unable to connect to server.");
-        if (isConnect)
-            text += QStringLiteral(" Please check connection parameters.");
-        return fail(text + CrLf + CrLf + error);
-    }
-
-    if (iOutput.isEmpty())
-        return fail(QStringLiteral("Error: No \"OK\""));
-    if (iOutput.first() != QLatin1String("OK"))
-        return fail(OutputText(iOutput));
-    if (isConnect) {
-        const QVariant uid = iCommandTable.FieldValue(QStringLiteral("Uid"));
-        FUid = VarIsClear(uid) ? QString() : uid.toString();
-    }
-    return true;
+    if (Send(iInput, iOutput, iStatistic, iCommandTable, iNeedUid, error))
+        return true;
+    if (iMessage)
+        ReportMessage(error);
+    return false;
 }
 
 void TConnection::AssignConnection(const TConnection &iConnection)
@@ -359,8 +319,6 @@ void TConnection::AssignConnection(const TConnection &iConnection)
     FDomain = iConnection.FDomain;
 }
 
-#endif
-
 // Settings
 
 namespace {
@@ -372,11 +330,9 @@ const QStringList RecentKeys
 // The key "Connection" or "Recent" below the program's settings root.
 std::unique_ptr<TRegistryIniFile> OpenSettings(const QString &iSection)
 {
-#ifndef MORVEX_CONSOLE
+    if (ConsoleVariant())
+        return std::make_unique<TRegistryIniFile>(TConnection::RegistryRoot() + u'\\' + iSection);
     return std::make_unique<TRegistry>(iSection);
-#else
-    return std::make_unique<TRegistryIniFile>(TConnection::RegistryRoot() + u'\\' + iSection);
-#endif
 }
 
 // The nine values of one connection, in the order of the registry layout.
@@ -392,9 +348,8 @@ void WriteSettings(TRegistryIniFile &iStore, const QString &iSection, const TRec
                        iRecent.SavePassword ? ScramblePassword(iRecent.Password) : QString());
     iStore.WriteBool(iSection, QStringLiteral("SavePassword"), iRecent.SavePassword);
     iStore.WriteString(iSection, QStringLiteral("Database"), iRecent.Database);
-#ifndef MORVEX_CONSOLE
-    iStore.WriteString(iSection, QStringLiteral("Workbook"), iRecent.Workbook);
-#endif
+    if (!ConsoleVariant())
+        iStore.WriteString(iSection, QStringLiteral("Workbook"), iRecent.Workbook);
 }
 } // namespace
 
@@ -411,9 +366,8 @@ void TConnection::LoadRegistry()
         = UnscramblePassword(store->ReadString(section, QStringLiteral("Password"), QString()));
     FSavePassword = store->ReadBool(section, QStringLiteral("SavePassword"), FSavePassword);
     FDatabase = store->ReadString(section, QStringLiteral("Database"), FDatabase);
-#ifndef MORVEX_CONSOLE
-    FWorkbook = store->ReadString(section, QStringLiteral("Workbook"), FWorkbook);
-#endif
+    if (!ConsoleVariant())
+        FWorkbook = store->ReadString(section, QStringLiteral("Workbook"), FWorkbook);
 }
 
 void TConnection::SaveRegistry()
@@ -427,9 +381,7 @@ void TConnection::SaveRegistry()
     current.Password = FPassword;
     current.SavePassword = FSavePassword;
     current.Database = FDatabase;
-#ifndef MORVEX_CONSOLE
     current.Workbook = FWorkbook;
-#endif
     const auto store = OpenSettings(QStringLiteral("Connection"));
     WriteSettings(*store, QString(), current);
 }
@@ -452,9 +404,8 @@ void TConnection::LoadRecentRegistry()
             recent.Password = UnscramblePassword(
                 store->ReadString(section, QStringLiteral("Password"), QString()));
         recent.Database = store->ReadString(section, QStringLiteral("Database"), QString());
-#ifndef MORVEX_CONSOLE
-        recent.Workbook = store->ReadString(section, QStringLiteral("Workbook"), QString());
-#endif
+        if (!ConsoleVariant())
+            recent.Workbook = store->ReadString(section, QStringLiteral("Workbook"), QString());
         FRecent.append(recent);
     }
 }
@@ -484,9 +435,7 @@ void TConnection::AddRecent()
     recent.Password = FSavePassword ? FPassword : QString();
     recent.SavePassword = FSavePassword;
     recent.Database = FDatabase;
-#ifndef MORVEX_CONSOLE
     recent.Workbook = FWorkbook;
-#endif
     for (qsizetype i = FRecent.size() - 1; i >= 0; --i) {
         if (SameRecent(FRecent.at(i), recent))
             FRecent.removeAt(i);
@@ -494,9 +443,9 @@ void TConnection::AddRecent()
     FRecent.insert(0, recent);
     if (FRecent.size() > MaxRecent)
         FRecent.resize(MaxRecent);
-#ifdef MORVEX_CONSOLE
-    SaveRecentRegistry();
-#endif
+    // The console saves its list at once; the add-in's logon saves it.
+    if (ConsoleVariant())
+        SaveRecentRegistry();
 }
 
 // Free texts

@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#ifndef MORVEX_CONSOLE
 #include <QReadWriteLock>
-#endif
 #include <QString>
 #include <QStringList>
 
@@ -27,9 +25,7 @@ struct TRecent
     QString Password;
     bool SavePassword = false;
     QString Database;
-#ifndef MORVEX_CONSOLE
     QString Workbook;
-#endif
 };
 using TRecentArray = QList<TRecent>;
 
@@ -41,6 +37,8 @@ using TRecentArray = QList<TRecent>;
 // variable MORVEX_CA_FILE names another CA bundle to trust instead (tests use a throwaway CA).
 class TConnection : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int MaxRecent = 10;
     static constexpr int ConnectionTimeoutMs = 10000;
@@ -48,17 +46,16 @@ public:
     explicit TConnection(QObject *iOwner = nullptr);
     ~TConnection() override;
 
-#ifndef MORVEX_CONSOLE
-    // One exchange. The "Uid=" line appended for iNeedUid is gone again when Send returns.
+    // One exchange; a failure gives the reason, worded for the program (see TClientPolicy).
+    // The "Uid=" line appended for iNeedUid is gone again when Send returns in the add-in and
+    // stays in iInput in the console.
     bool Send(QStringList &iInput,
               QStringList &iOutput,
               QStringList &iStatistic,
               TCommandTable &iCommandTable,
               bool iNeedUid,
               QString &iError);
-#else
-    // One exchange; with iMessage failures are shown through ShowConsoleMessage. The appended
-    // "Uid=" line stays in iInput.
+    // The same; with iMessage a failure is shown through the message sink.
     bool Send(QStringList &iInput,
               QStringList &iOutput,
               QStringList &iStatistic,
@@ -67,7 +64,6 @@ public:
               bool iMessage);
     // Copies the settings and the session id of another connection, not its rights.
     void AssignConnection(const TConnection &iConnection);
-#endif
 
     void LoadRegistry();
     void SaveRegistry();
@@ -76,171 +72,59 @@ public:
     void AddRecent();
     void ClearRecent();
 
-    bool Active() const
-    {
-        return !FUid.isEmpty();
-    }
-#ifndef MORVEX_CONSOLE
+    bool Active() const { return !FUid.isEmpty(); }
     bool Localhost() const;
-#endif
 
-    QString Uid() const
-    {
-        return FUid;
-    }
-    void SetUid(const QString &iUid)
-    {
-        FUid = iUid;
-    }
-    QString Host() const
-    {
-        return FHost;
-    }
-    void SetHost(const QString &iHost)
-    {
-        FHost = iHost;
-    }
-    int Port() const
-    {
-        return FPort;
-    }
-    void SetPort(int iPort)
-    {
-        FPort = iPort;
-    }
-    bool Tls() const
-    {
-        return FTls;
-    }
-    void SetTls(bool iTls)
-    {
-        FTls = iTls;
-    }
+    QString Uid() const { return FUid; }
+    void SetUid(const QString &iUid) { FUid = iUid; }
+    QString Host() const { return FHost; }
+    void SetHost(const QString &iHost) { FHost = iHost; }
+    int Port() const { return FPort; }
+    void SetPort(int iPort) { FPort = iPort; }
+    bool Tls() const { return FTls; }
+    void SetTls(bool iTls) { FTls = iTls; }
     // Whole seconds: the send time-out in milliseconds divided by 1000.
-    int Timeout() const
-    {
-        return FSendTimeout / 1000;
-    }
+    int Timeout() const { return FSendTimeout / 1000; }
     // Sets the send and the response time-out; the connection time-out stays fixed.
     void SetTimeout(int iSeconds);
-    QString User() const
-    {
-        return FUser;
-    }
-    void SetUser(const QString &iUser)
-    {
-        FUser = iUser;
-    }
-    QString Password() const
-    {
-        return FPassword;
-    }
-    void SetPassword(const QString &iPassword)
-    {
-        FPassword = iPassword;
-    }
-    bool SavePassword() const
-    {
-        return FSavePassword;
-    }
-    void SetSavePassword(bool iSavePassword)
-    {
-        FSavePassword = iSavePassword;
-    }
-    QString Database() const
-    {
-        return FDatabase;
-    }
-    void SetDatabase(const QString &iDatabase)
-    {
-        FDatabase = iDatabase;
-    }
-#ifndef MORVEX_CONSOLE
-    QString Workbook() const
-    {
-        return FWorkbook;
-    }
-    void SetWorkbook(const QString &iWorkbook)
-    {
-        FWorkbook = iWorkbook;
-    }
-#endif
-    bool Sys() const
-    {
-        return FSys;
-    }
-    void SetSys(bool iSys)
-    {
-        FSys = iSys;
-    }
-    bool Admin() const
-    {
-        return FAdmin;
-    }
-    void SetAdmin(bool iAdmin)
-    {
-        FAdmin = iAdmin;
-    }
-    bool Designer() const
-    {
-        return FDesigner;
-    }
-    void SetDesigner(bool iDesigner)
-    {
-        FDesigner = iDesigner;
-    }
-    QString Domain() const
-    {
-        return FDomain;
-    }
-    void SetDomain(const QString &iDomain)
-    {
-        FDomain = iDomain;
-    }
-#ifndef MORVEX_CONSOLE
-    int MinYear() const
-    {
-        return FMinYear;
-    }
-    void SetMinYear(int iMinYear)
-    {
-        FMinYear = iMinYear;
-    }
-    int MaxYear() const
-    {
-        return FMaxYear;
-    }
-    void SetMaxYear(int iMaxYear)
-    {
-        FMaxYear = iMaxYear;
-    }
-#endif
-    const TRecentArray &Recent() const
-    {
-        return FRecent;
-    }
-    TConnectionStream *Stream() const
-    {
-        return FStream.get();
-    }
+    QString User() const { return FUser; }
+    void SetUser(const QString &iUser) { FUser = iUser; }
+    QString Password() const { return FPassword; }
+    void SetPassword(const QString &iPassword) { FPassword = iPassword; }
+    bool SavePassword() const { return FSavePassword; }
+    void SetSavePassword(bool iSavePassword) { FSavePassword = iSavePassword; }
+    QString Database() const { return FDatabase; }
+    void SetDatabase(const QString &iDatabase) { FDatabase = iDatabase; }
+    QString Workbook() const { return FWorkbook; }
+    void SetWorkbook(const QString &iWorkbook) { FWorkbook = iWorkbook; }
+    bool Sys() const { return FSys; }
+    void SetSys(bool iSys) { FSys = iSys; }
+    bool Admin() const { return FAdmin; }
+    void SetAdmin(bool iAdmin) { FAdmin = iAdmin; }
+    bool Designer() const { return FDesigner; }
+    void SetDesigner(bool iDesigner) { FDesigner = iDesigner; }
+    QString Domain() const { return FDomain; }
+    void SetDomain(const QString &iDomain) { FDomain = iDomain; }
+    int MinYear() const { return FMinYear; }
+    void SetMinYear(int iMinYear) { FMinYear = iMinYear; }
+    int MaxYear() const { return FMaxYear; }
+    void SetMaxYear(int iMaxYear) { FMaxYear = iMaxYear; }
+    const TRecentArray &Recent() const { return FRecent; }
+    TConnectionStream *Stream() const { return FStream.get(); }
 
     // The HTTP client's time-outs in milliseconds.
-    int SendTimeoutMs() const
-    {
-        return FSendTimeout;
-    }
-    int ResponseTimeoutMs() const
-    {
-        return FResponseTimeout;
-    }
-    int ConnectTimeoutMs() const
-    {
-        return ConnectionTimeoutMs;
-    }
+    int SendTimeoutMs() const { return FSendTimeout; }
+    int ResponseTimeoutMs() const { return FResponseTimeout; }
+    int ConnectTimeoutMs() const { return ConnectionTimeoutMs; }
 
     // The settings root in the registry: "Software\MorvexAddin" or "Software\MorvexConsole".
     static QString RegistryRoot();
     static QString UserAgent();
+
+signals:
+    // The session or the settings changed in a way the program's windows follow (the
+    // console's logon sends it after OK, also when the logon failed).
+    void SessionChanged();
 
 private:
     // POSTs the script and parses the reply; false with the transport's or the parser's message.
@@ -260,22 +144,16 @@ private:
     QString FPassword;
     bool FSavePassword = false;
     QString FDatabase;
-#ifndef MORVEX_CONSOLE
     QString FWorkbook;
-#endif
     bool FSys = false;
     bool FAdmin = false;
     bool FDesigner = false;
     QString FDomain;
-#ifndef MORVEX_CONSOLE
     int FMinYear = 2000;
     int FMaxYear = 2100;
-#endif
     TRecentArray FRecent;
     std::unique_ptr<TConnectionStream> FStream; // Owned.
-#ifndef MORVEX_CONSOLE
     QReadWriteLock FLock;
-#endif
     int FSendTimeout = 300000;
     int FResponseTimeout = 300000;
     CURL *FCurl = nullptr; // Owned; kept so that the server connection is reused.
@@ -294,11 +172,6 @@ QString EncodeHtmlText(const QString &iText);
 // tab, without regard to case.
 QString DecodeHtmlText(const QString &iText);
 
-#ifndef MORVEX_CONSOLE
 // The add-in's one connection; set and freed by the add-in's global state (defined here, so
 // that the core links on its own).
 extern TConnection *AddinConnection;
-#else
-// The console's one connection; defined, created and freed by the console's globals.
-extern TConnection *ConsoleConnection;
-#endif

@@ -1,10 +1,8 @@
 #include "core/UtilString.h"
 
-#ifndef MORVEX_CONSOLE
 #include <QUuid>
 
 #include <algorithm>
-#endif
 
 namespace {
 
@@ -77,47 +75,23 @@ QString BoolToText(bool iValue)
     return iValue ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-#ifdef MORVEX_CONSOLE
-void SplitText(const QString &iText, QChar iSeparator, QString &iLeft, QString &iRight)
-#else
 bool SplitText(const QString &iText, QChar iSeparator, QString &iLeft, QString &iRight)
-#endif
 {
     const qsizetype at = iText.indexOf(iSeparator);
     if (at < 0) {
         iLeft = iText;
         iRight.clear();
-#ifndef MORVEX_CONSOLE
         return false;
-#else
-        return;
-#endif
     }
     iLeft = iText.left(at);
     iRight = iText.mid(at + 1);
-#ifndef MORVEX_CONSOLE
     return true;
-#endif
 }
 
 bool SplitNameValue(const QString &iText, QString &iName, QString &iValue)
 {
     SplitText(iText, u'=', iName, iValue);
     return iText.contains(u'=');
-}
-
-#ifdef MORVEX_CONSOLE
-
-void SplitTextToList(const QString &iText,
-                     QStringList &iList,
-                     const QString &iDelimiter,
-                     bool iTrim,
-                     bool iDropEmpty)
-{
-    iList.clear();
-    for (const QString &part : SplitAtDelimiter(iText, iDelimiter, iTrim))
-        if (!(iDropEmpty && part.isEmpty()))
-            iList.append(part);
 }
 
 bool TextToBoolDefault(const QString &iText, bool iDefault)
@@ -131,8 +105,6 @@ bool TextToBoolDefault(const QString &iText, bool iDefault)
         return false;
     return iDefault;
 }
-
-#else
 
 bool HasPrefix(const QString &iPrefix, const QString &iText)
 {
@@ -379,5 +351,3 @@ void ParseDottedList(const QString &iText, TParseArray &iParseArray)
 {
     ParseListOfLists(iText, u'.', iParseArray);
 }
-
-#endif // MORVEX_CONSOLE

@@ -26,29 +26,13 @@ QString BoolToText(bool iValue);
 
 // At the first iSeparator: iLeft before it, iRight after it. Without it iLeft = iText and iRight
 // is empty. Nothing is trimmed.
-#ifdef MORVEX_CONSOLE
-void SplitText(const QString &iText, QChar iSeparator, QString &iLeft, QString &iRight);
-#else
 bool SplitText(const QString &iText, QChar iSeparator, QString &iLeft, QString &iRight);
-#endif
 // SplitText at the first "=".
 bool SplitNameValue(const QString &iText, QString &iName, QString &iValue);
-
-#ifdef MORVEX_CONSOLE
-
-// Splits iText at every iDelimiter (case ignored). Parts are trimmed when iTrim, empty parts
-// dropped when iDropEmpty; a trailing delimiter adds no empty last part.
-void SplitTextToList(const QString &iText,
-                     QStringList &iList,
-                     const QString &iDelimiter,
-                     bool iTrim,
-                     bool iDropEmpty);
 
 // "TRUE", "T", "YES", "Y", "ON", "1" give true, "FALSE", "F", "NO", "N", "OFF", "0" false
 // (trimmed, case ignored); any other text gives iDefault.
 bool TextToBoolDefault(const QString &iText, bool iDefault);
-
-#else
 
 bool HasPrefix(const QString &iPrefix, const QString &iText);
 bool HasSuffix(const QString &iSuffix, const QString &iText);
@@ -74,6 +58,15 @@ void SplitTextToList(const QString &iText,
                      bool iTrim,
                      bool iClean,
                      bool iDropEmpty);
+// The same without cleaning.
+inline void SplitTextToList(const QString &iText,
+                            QStringList &iList,
+                            const QString &iDelimiter,
+                            bool iTrim,
+                            bool iDropEmpty)
+{
+    SplitTextToList(iText, iList, iDelimiter, iTrim, false, iDropEmpty);
+}
 // The target's lines become the source's lines, copied as one text (a line holding a line
 // break becomes two lines).
 void AssignText(QStringList &iTarget, const QStringList &iSource);
@@ -100,5 +93,3 @@ bool ParseCommaList(const QString &iText, TStringArray &iArray);
 // for which ParseList gives false are skipped.
 void ParseListOfLists(const QString &iText, QChar iSeparator, TParseArray &iParseArray);
 void ParseDottedList(const QString &iText, TParseArray &iParseArray);
-
-#endif // MORVEX_CONSOLE

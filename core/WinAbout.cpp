@@ -3,10 +3,9 @@
 #include "core/UtilModal.h"
 #include "core/UtilString.h"
 #include "platform/shell/Shell.h"
-#ifndef MORVEX_CONSOLE
 #include "core/StyleModule.h"
+#include "core/UtilClientPolicy.h"
 #include "core/UtilTranslate.h"
-#endif
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,16 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#ifdef MORVEX_CONSOLE
-// The console's version as read from its executable at start; defined by the console's
-// globals.
-extern QString ExeVersion;
-#endif
-
 namespace {
-#ifndef MORVEX_CONSOLE
 const QString AddinVersion = QStringLiteral("5.1.0");
-#endif
 const QString Copyright = QStringLiteral("Copyright \u00A9 Morvex. All rights reserved.");
 } // namespace
 
@@ -62,37 +53,39 @@ TWinInfoForm::TWinInfoForm(QWidget *iParent)
         result->setTextFormat(Qt::PlainText);
         return result;
     };
-#ifdef MORVEX_CONSOLE
-    QLabel *name = LabelConsole = label("LabelConsole");
-    name->setText(QStringLiteral("Morvex Console"));
-#else
-    QLabel *name = LabelMorvexAddin = label("LabelMorvexAddin");
-    name->setText(QStringLiteral("MorvexAddin"));
-#endif
+    const bool console = ConsoleVariant();
+    QLabel *name = nullptr;
+    if (console) {
+        name = LabelConsole = label("LabelConsole");
+        name->setText(QStringLiteral("Morvex Console"));
+    } else {
+        name = LabelMorvexAddin = label("LabelMorvexAddin");
+        name->setText(QStringLiteral("MorvexAddin"));
+    }
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     LabelVersion = label("LabelVersion");
     LabelCopyright = label("LabelCopyright");
     LabelCopyright->setText(Copyright);
-#ifdef MORVEX_CONSOLE
-    LinkUrl = label("LinkUrl");
-    LinkUrl->setTextFormat(Qt::RichText);
-    LinkUrl->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    LinkUrl->setOpenExternalLinks(false);
-    QLabel *link = LinkUrl;
-#else
-    LabelUrl = label("LabelUrl");
-    QPalette palette = LabelUrl->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    LabelUrl->setPalette(palette);
-    QFont underline = LabelUrl->font();
-    underline.setUnderline(true);
-    LabelUrl->setFont(underline);
-    LabelUrl->setCursor(Qt::PointingHandCursor);
-    LabelUrl->installEventFilter(this);
-    QLabel *link = LabelUrl;
-#endif
+    QLabel *link = nullptr;
+    if (console) {
+        link = LinkUrl = label("LinkUrl");
+        LinkUrl->setTextFormat(Qt::RichText);
+        LinkUrl->setTextInteractionFlags(Qt::LinksAccessibleByMouse
+                                         | Qt::LinksAccessibleByKeyboard);
+        LinkUrl->setOpenExternalLinks(false);
+    } else {
+        link = LabelUrl = label("LabelUrl");
+        QPalette palette = LabelUrl->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        LabelUrl->setPalette(palette);
+        QFont underline = LabelUrl->font();
+        underline.setUnderline(true);
+        LabelUrl->setFont(underline);
+        LabelUrl->setCursor(Qt::PointingHandCursor);
+        LabelUrl->installEventFilter(this);
+    }
     ButtonClose = new QPushButton(QStringLiteral("Close"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     ButtonClose->setAutoDefault(false);
@@ -112,9 +105,8 @@ TWinInfoForm::TWinInfoForm(QWidget *iParent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ButtonClose, &QPushButton::clicked, this, &TWinInfoForm::ButtonCloseClick);
-#ifdef MORVEX_CONSOLE
-    connect(LinkUrl, &QLabel::linkActivated, this, &TWinInfoForm::LinkUrlClick);
-#endif
+    if (LinkUrl)
+        connect(LinkUrl, &QLabel::linkActivated, this, &TWinInfoForm::LinkUrlClick);
     FormCreate();
 
     adjustSize();
@@ -129,16 +121,16 @@ void TWinInfoForm::Execute(QWidget *iParent)
 
 void TWinInfoForm::FormCreate()
 {
-#ifdef MORVEX_CONSOLE
-    LabelVersion->setText(QStringLiteral("Version ") + ExeVersion);
-    LinkUrl->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                         .arg(WebSiteUrl.toHtmlEscaped(), WebSiteUrl.toHtmlEscaped()));
-#else
+    if (ConsoleVariant()) {
+        LabelVersion->setText(QStringLiteral("Version ") + ClientPolicy().ExeVersion);
+        LinkUrl->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                             .arg(WebSiteUrl.toHtmlEscaped(), WebSiteUrl.toHtmlEscaped()));
+        return;
+    }
     AssignImages(this);
     TranslateFormExcept(this, { LabelMorvexAddin, LabelVersion, LabelCopyright });
     LabelVersion->setText(QStringLiteral("Version ") + AddinVersion);
     LabelUrl->setText(WebSiteUrl);
-#endif
 }
 
 void TWinInfoForm::ButtonCloseClick()
@@ -146,17 +138,15 @@ void TWinInfoForm::ButtonCloseClick()
     close();
 }
 
-#ifdef MORVEX_CONSOLE
 void TWinInfoForm::LinkUrlClick(const QString &iLink)
 {
     OpenUrl(iLink);
 }
-#else
+
 void TWinInfoForm::LabelUrlClick()
 {
     OpenUrl(WebSiteUrl);
 }
-#endif
 
 bool TWinInfoForm::FormKeyDown(int iKey)
 {
@@ -177,13 +167,11 @@ void TWinInfoForm::keyPressEvent(QKeyEvent *iEvent)
 
 bool TWinInfoForm::eventFilter(QObject *iWatched, QEvent *iEvent)
 {
-#ifndef MORVEX_CONSOLE
-    if (iWatched == LabelUrl && iEvent->type() == QEvent::MouseButtonRelease
+    if (LabelUrl && iWatched == LabelUrl && iEvent->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(iEvent)->button() == Qt::LeftButton
         && LabelUrl->rect().contains(static_cast<QMouseEvent *>(iEvent)->position().toPoint())) {
         LabelUrlClick();
         return true;
     }
-#endif
     return QDialog::eventFilter(iWatched, iEvent);
 }

@@ -26,26 +26,20 @@ public:
     // Creates the about box and shows it modally.
     static void Execute(QWidget *iParent = nullptr);
 
-#ifdef MORVEX_CONSOLE
-    QLabel *LabelConsole;
-#else
-    QLabel *LabelMorvexAddin;
-#endif
+    // The product's name: the console's or the add-in's; the other stays null.
+    QLabel *LabelConsole = nullptr;
+    QLabel *LabelMorvexAddin = nullptr;
     QLabel *LabelVersion;
     QLabel *LabelCopyright;
-#ifdef MORVEX_CONSOLE
-    QLabel *LinkUrl; // a link label
-#else
-    QLabel *LabelUrl; // looks like a link, reacts to a click
-#endif
+    // The web site: the console's link label, or the add-in's label that looks like a link
+    // and reacts to a click; the other stays null.
+    QLabel *LinkUrl = nullptr;
+    QLabel *LabelUrl = nullptr;
     QPushButton *ButtonClose;
 
     void ButtonCloseClick();
-#ifdef MORVEX_CONSOLE
     void LinkUrlClick(const QString &iLink);
-#else
     void LabelUrlClick();
-#endif
 
 protected:
     void keyPressEvent(QKeyEvent *iEvent) override;

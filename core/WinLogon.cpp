@@ -4,12 +4,9 @@
 #include "core/UtilConnection.h"
 #include "core/UtilModal.h"
 #include "core/UtilString.h"
-#ifdef MORVEX_CONSOLE
-#include "core/UtilConsoleSeam.h"
-#else
 #include "core/StyleModule.h"
+#include "core/UtilClientPolicy.h"
 #include "core/UtilTranslate.h"
-#endif
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,10 +66,11 @@ void TWinLogonForm::CreateComponents()
         = named(new QCheckBox(QStringLiteral("Save Password"), TabUser), "EditSavePassword");
     LabelDatabase = named(new QLabel(QStringLiteral("Database"), TabUser), "LabelDatabase");
     EditDatabase = named(new QLineEdit(TabUser), "EditDatabase");
-#ifndef MORVEX_CONSOLE
-    LabelWorkbook = named(new QLabel(QStringLiteral("Workbook"), TabUser), "LabelWorkbook");
-    EditWorkbook = named(new QLineEdit(TabUser), "EditWorkbook");
-#endif
+    // The console has no workbook.
+    if (!ConsoleVariant()) {
+        LabelWorkbook = named(new QLabel(QStringLiteral("Workbook"), TabUser), "LabelWorkbook");
+        EditWorkbook = named(new QLineEdit(TabUser), "EditWorkbook");
+    }
 
     LabelHost = named(new QLabel(QStringLiteral("Host"), TabConnection), "LabelHost");
     EditHost = named(new QLineEdit(TabConnection), "EditHost");
@@ -110,9 +108,8 @@ void TWinLogonForm::LayoutComponents()
     userLayout->addRow(LabelPassword, EditPassword);
     userLayout->addRow(QString(), EditSavePassword);
     userLayout->addRow(LabelDatabase, EditDatabase);
-#ifndef MORVEX_CONSOLE
-    userLayout->addRow(LabelWorkbook, EditWorkbook);
-#endif
+    if (EditWorkbook)
+        userLayout->addRow(LabelWorkbook, EditWorkbook);
 
     auto *connectionLayout = new QFormLayout(TabConnection);
     connectionLayout->addRow(LabelHost, EditHost);
@@ -143,9 +140,9 @@ void TWinLogonForm::ConnectComponents()
     connect(ButtonCancel, &QPushButton::clicked, this, &TWinLogonForm::ButtonCancelClick);
     connect(ButtonRecent, &QPushButton::clicked, this, &TWinLogonForm::ButtonRecentClick);
     connect(MenuRecentClear, &QAction::triggered, this, &TWinLogonForm::MenuRecentClearClick);
-#ifndef MORVEX_CONSOLE
-    connect(PopupRecent, &QMenu::aboutToShow, this, &TWinLogonForm::MenuRecentListGetData);
-#endif
+    // The console rebuilds the list when the button is pressed.
+    if (!ConsoleVariant())
+        connect(PopupRecent, &QMenu::aboutToShow, this, &TWinLogonForm::MenuRecentListGetData);
     // Keyboard preview: the form sees Enter and Escape before its controls do.
     WatchKeys(this);
 }
@@ -162,10 +159,10 @@ void TWinLogonForm::WatchKeys(QWidget *iWidget)
 
 void TWinLogonForm::FormCreate()
 {
-#ifndef MORVEX_CONSOLE
-    AssignImages(this);
-    TranslateForm(this);
-#endif
+    if (!ConsoleVariant()) {
+        AssignImages(this);
+        TranslateForm(this);
+    }
     PageControl->setCurrentWidget(TabUser);
 }
 
@@ -224,9 +221,8 @@ void TWinLogonForm::LoadConnection()
     EditPassword->setText(connection->Password());
     EditSavePassword->setChecked(connection->SavePassword());
     EditDatabase->setText(connection->Database());
-#ifndef MORVEX_CONSOLE
-    EditWorkbook->setText(connection->Workbook());
-#endif
+    if (EditWorkbook)
+        EditWorkbook->setText(connection->Workbook());
 }
 
 void TWinLogonForm::ButtonOkClick()
@@ -250,30 +246,30 @@ void TWinLogonForm::ButtonOkClick()
     connection->SetPassword(EditPassword->text());
     connection->SetSavePassword(EditSavePassword->isChecked());
     connection->SetDatabase(EditDatabase->text());
-#ifndef MORVEX_CONSOLE
-    connection->SetWorkbook(EditWorkbook->text());
-#endif
+    if (EditWorkbook)
+        connection->SetWorkbook(EditWorkbook->text());
 
     const bool ok = Connect();
-#ifdef MORVEX_CONSOLE
-    if (ok && LogonHooks().SetDebugMode)
-        LogonHooks().SetDebugMode(FDebugWord);
-    UpdateConsoleConnection();
-    if (!ok)
-        return;
-    connection->SaveRegistry();
-    connection->AddRecent(); // saves the recent list itself
-#else
-    if (!ok)
-        return;
-    if (LogonHooks().EmptyWorkspaces)
-        LogonHooks().EmptyWorkspaces();
-    if (LogonHooks().SetDebugMode)
-        LogonHooks().SetDebugMode(FDebugWord);
-    connection->SaveRegistry();
-    connection->AddRecent();
-    connection->SaveRecentRegistry();
-#endif
+    if (ConsoleVariant()) {
+        if (ok && LogonHooks().SetDebugMode)
+            LogonHooks().SetDebugMode(FDebugWord);
+        // The main window follows the connection, also after a failed logon.
+        emit connection->SessionChanged();
+        if (!ok)
+            return;
+        connection->SaveRegistry();
+        connection->AddRecent(); // saves the recent list itself
+    } else {
+        if (!ok)
+            return;
+        if (LogonHooks().EmptyWorkspaces)
+            LogonHooks().EmptyWorkspaces();
+        if (LogonHooks().SetDebugMode)
+            LogonHooks().SetDebugMode(FDebugWord);
+        connection->SaveRegistry();
+        connection->AddRecent();
+        connection->SaveRecentRegistry();
+    }
     done(QDialog::Accepted);
 }
 
@@ -284,9 +280,8 @@ void TWinLogonForm::ButtonCancelClick()
 
 void TWinLogonForm::ButtonRecentClick()
 {
-#ifdef MORVEX_CONSOLE
-    MenuRecentListGetData();
-#endif
+    if (ConsoleVariant())
+        MenuRecentListGetData();
     PopupRecent->popup(ButtonRecent->mapToGlobal(QPoint(0, ButtonRecent->height())));
 }
 
@@ -328,9 +323,8 @@ void TWinLogonForm::MenuRecentListClick(int iIndex)
     EditPassword->setText(entry.Password);
     EditSavePassword->setChecked(entry.SavePassword);
     EditDatabase->setText(entry.Database);
-#ifndef MORVEX_CONSOLE
-    EditWorkbook->setText(entry.Workbook);
-#endif
+    if (EditWorkbook)
+        EditWorkbook->setText(entry.Workbook);
     PageControl->setCurrentWidget(TabUser);
     EditPassword->setFocus();
     EditPassword->selectAll();
@@ -342,7 +336,7 @@ void TWinLogonForm::MenuRecentClearClick()
     if (!connection)
         return;
     connection->ClearRecent();
-#ifdef MORVEX_CONSOLE
-    connection->SaveRecentRegistry();
-#endif
+    // The add-in's logon saves the list with its OK.
+    if (ConsoleVariant())
+        connection->SaveRecentRegistry();
 }

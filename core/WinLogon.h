@@ -45,10 +45,8 @@ public:
     QCheckBox *EditSavePassword;
     QLabel *LabelDatabase;
     QLineEdit *EditDatabase;
-#ifndef MORVEX_CONSOLE
-    QLabel *LabelWorkbook;
-    QLineEdit *EditWorkbook;
-#endif
+    QLabel *LabelWorkbook = nullptr; // the add-in's only
+    QLineEdit *EditWorkbook = nullptr;
     QLabel *LabelHost;
     QLineEdit *EditHost;
     QLabel *LabelPort;

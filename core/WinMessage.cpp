@@ -263,6 +263,11 @@ void ShowMessageText(const QString &iText)
     ShowMessageDialog(iText, false);
 }
 
+void TDialogMessageSink::ShowMessage(const QString &iText)
+{
+    ShowMessageText(iText);
+}
+
 void ShowMessageTranslated(const QString &iText)
 {
     ShowMessageDialog(TranslateText(iText), false);

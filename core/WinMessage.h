@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UtilMessageSink.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVariantList>
@@ -63,6 +65,13 @@ private:
 // Shows iMessage as it stands; returns the dialog's result (QDialog::Accepted after OK).
 int ShowMessageDialog(const QString &iMessage, bool iCopy);
 void ShowMessageText(const QString &iText);
+
+// The add-in's message sink: ShowMessageText.
+class TDialogMessageSink : public IMessageSink
+{
+public:
+    void ShowMessage(const QString &iText) override;
+};
 void ShowMessageTranslated(const QString &iText);
 void ShowMessageFormatted(const QString &iText, const QVariantList &iArguments);
 template<typename... TArgs>

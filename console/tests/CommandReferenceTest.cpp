@@ -11,7 +11,6 @@
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
 #include "core/UtilModal.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/ServerFixture.h"
@@ -103,7 +102,6 @@ protected:
         ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
         ASSERT_TRUE(Connect());
         Server->ClearLog();
-        ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
         FName = new QLabel();

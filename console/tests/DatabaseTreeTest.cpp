@@ -9,7 +9,6 @@
 #include "core/UtilCommandTable.h"
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
 #include "core/UtilModal.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
@@ -89,7 +88,6 @@ protected:
         ConsoleConnection->SetDatabase(QStringLiteral("Demo"));
         ASSERT_TRUE(Connect());
         Server->ClearLog();
-        ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
         FTree = std::make_unique<TDatabaseTree>();

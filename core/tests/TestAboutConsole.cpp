@@ -1,20 +1,21 @@
-// The console's about box, compiled here from the same source with MORVEX_CONSOLE, as the
-// console's library compiles it.
+// The about box as the console shows it: the core under the console's policy.
 
-#define MORVEX_CONSOLE
-#include "core/WinAbout.cpp"
-
+#include "core/UtilModal.h"
+#include "core/WinAbout.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/ClientDoubles.h"
+
+#include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
-
-// Read by the console from its executable at start.
-QString ExeVersion = QStringLiteral("1.0.3");
 
 namespace {
 
 TEST(AboutBoxConsole, ShowsTheConsolesVersionAndOpensItsLink)
 {
+    // The console hands in the version read from its executable at start.
+    TClientPolicyGuard policy({ TClientVariant::Console, nullptr, QStringLiteral("1.0.3") });
     TShellRecorder shell;
     QPointer<TWinInfoForm> form(new TWinInfoForm);
     EXPECT_EQ(form->objectName(), "WinInfoForm");

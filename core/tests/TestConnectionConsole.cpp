@@ -1,22 +1,19 @@
-// The console's variant of the connection and the command. The core tests link the add-in's
-// build of the core, so this program compiles the console's server-access units itself, from
-// the same sources, with MORVEX_CONSOLE (as core_console does).
+// The connection and the command as the console uses them: the core under the console's
+// policy, its messages recorded.
 
-#define MORVEX_CONSOLE
-
-#include "core/UtilCommandTable.cpp"
-#include "core/UtilConnectionStream.cpp"
-#include "core/UtilConnection.cpp"
-#include "core/UtilCommand.cpp"
-
-#include "core/UtilConsoleSeam.h"
+#include "core/UtilCommand.h"
+#include "core/UtilCommandTable.h"
+#include "core/UtilConnection.h"
 #include "core/UtilReplyWriter.h"
+#include "tests/support/ClientDoubles.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QJsonArray>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The console's connection pointer, handed to the core by the policy.
 TConnection *ConsoleConnection = nullptr;
 
 void PrintTo(const QString &iText, std::ostream *iStream)
@@ -48,12 +46,17 @@ int ClosedPort()
     return ntohs(address.sin_port);
 }
 
+// The console's policy before any connection exists: a new connection takes its defaults.
+TClientPolicy ConsolePolicy()
+{
+    return { TClientVariant::Console, &ConsoleConnection, QString() };
+}
+
 class ConsoleConnectionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ClearConsoleRecords(); }
-    void TearDown() override { ClearConsoleRecords(); }
-
+    TClientPolicyGuard FPolicy { ConsolePolicy() };
+    TRecordingMessageSink FMessages;
     TTestSandbox FSandbox;
     TConnection FConnection;
     QStringList FOutput;
@@ -98,11 +101,11 @@ TEST_F(ConsoleConnectionTest, FailuresAreShownUntranslatedOnlyWhenAsked)
         SCOPED_TRACE(row.Name);
         FConnection.SetUid(row.Uid);
         for (const bool message : { false, true }) {
-            ClearConsoleRecords();
+            FMessages.Clear();
             QStringList input = row.Input;
             EXPECT_FALSE(
                 FConnection.Send(input, FOutput, FStatistic, FTable, row.NeedUid, message));
-            const QStringList shown = RecordedConsoleMessages();
+            const QStringList shown = FMessages.Messages();
             if (!message) {
                 EXPECT_TRUE(shown.isEmpty());
                 continue;
@@ -207,47 +210,47 @@ TEST_F(ConsoleConnectionTest, CommandRunsThroughTheConsoleConnection)
     TCommand command(true);
     // No connection yet.
     EXPECT_FALSE(command.Run("SHOW DIMENSIONS", true));
-    EXPECT_EQ(RecordedConsoleMessages(), QStringList({ "Error: Not connected." }));
+    EXPECT_EQ(FMessages.Messages(), QStringList({ "Error: Not connected." }));
 
     ConsoleConnection = &FConnection;
     const auto reset = qScopeGuard([] { ConsoleConnection = nullptr; });
-    ClearConsoleRecords();
+    FMessages.Clear();
     EXPECT_FALSE(command.Run(QStringList { "SHOW", "DIMENSIONS" }, false));
     EXPECT_EQ(command.Input(), QStringList({ "SHOW", "DIMENSIONS" }));
-    EXPECT_TRUE(RecordedConsoleMessages().isEmpty());
+    EXPECT_TRUE(FMessages.Messages().isEmpty());
     EXPECT_FALSE(command.Run());
-    EXPECT_EQ(RecordedConsoleMessages(), QStringList({ "Error: Not connected." }));
+    EXPECT_EQ(FMessages.Messages(), QStringList({ "Error: Not connected." }));
     EXPECT_TRUE(command.Statistic().isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST(ConsoleSeam, HandlersReplaceTheRecordingUntilTheyAreRemoved)
+TEST(ConsoleSink, ReportsGoToTheSinkInstalledLastUntilItIsGone)
 {
-    ClearConsoleRecords();
-    QStringList shown;
-    int updates = 0;
-    SetShowConsoleMessageHandler([&](const QString &iText) { shown.append(iText); });
-    SetUpdateConnectionHandler([&] { ++updates; });
-    ShowConsoleMessage("to the console");
-    UpdateConsoleConnection();
-    EXPECT_EQ(shown, QStringList({ "to the console" }));
-    EXPECT_EQ(updates, 1);
-    EXPECT_TRUE(RecordedConsoleMessages().isEmpty());
-    EXPECT_EQ(RecordedConnectionUpdates(), 0);
+    TClientPolicyGuard policy(ConsolePolicy());
+    TRecordingMessageSink outer;
+    ReportMessage("to the console");
+    {
+        TRecordingMessageSink inner;
+        ReportMessage("inner");
+        EXPECT_EQ(inner.Messages(), QStringList({ "inner" }));
+    }
+    ReportMessage("again");
+    EXPECT_EQ(outer.Messages(), QStringList({ "to the console", "again" }));
 
-    SetShowConsoleMessageHandler({});
-    SetUpdateConnectionHandler({});
-    ShowConsoleMessage("recorded");
-    UpdateConsoleConnection();
-    EXPECT_EQ(shown.size(), 1);
-    EXPECT_EQ(RecordedConsoleMessages(), QStringList({ "recorded" }));
-    EXPECT_EQ(RecordedConnectionUpdates(), 1);
-    ClearConsoleRecords();
+    // The logon's signal reaches whoever follows the connection.
+    TConnection connection;
+    int updates = 0;
+    QObject::connect(&connection, &TConnection::SessionChanged, [&] { ++updates; });
+    emit connection.SessionChanged();
+    EXPECT_EQ(updates, 1);
 }
 
 class ConsoleServerTest : public ::testing::Test
 {
 protected:
+    TClientPolicyGuard FPolicy { ConsolePolicy() };
+    TRecordingMessageSink FMessages;
+
     static void SetUpTestSuite()
     {
         FServer = new TServerFixture;
@@ -265,13 +268,13 @@ protected:
         ASSERT_TRUE(FStarted) << FStartError.toStdString();
         ASSERT_TRUE(FServer->Reset());
         ASSERT_TRUE(FServer->ClearRules());
-        ClearConsoleRecords();
+        FMessages.Clear();
         FConnection.SetPort(FServer->Port());
         ConsoleConnection = &FConnection;
         TCommand logon(false);
         ASSERT_TRUE(
             logon.Run(QStringList { "CONNECT", "USER=Sys", "PASSWORD=", "DATABASE=Demo" }, true))
-            << RecordedConsoleMessages().join(u'|').toStdString();
+            << FMessages.Messages().join(u'|').toStdString();
         ASSERT_TRUE(FConnection.Active());
         ASSERT_TRUE(FServer->ClearLog());
     }
@@ -279,7 +282,7 @@ protected:
     void TearDown() override
     {
         ConsoleConnection = nullptr;
-        ClearConsoleRecords();
+        FMessages.Clear();
     }
 
     static inline TServerFixture *FServer = nullptr;
@@ -298,7 +301,7 @@ TEST_F(ConsoleServerTest, ARepeatedCommandKeepsItsUidLinesAndStillRuns)
     const QString uidLine = QStringLiteral("Uid=") + FConnection.Uid();
     EXPECT_EQ(command.Input(), QStringList({ "SHOW DIMENSIONS", uidLine, uidLine }));
     EXPECT_EQ(command.Statistic().filter(QStringLiteral("Client Milliseconds=")).size(), 1);
-    EXPECT_TRUE(RecordedConsoleMessages().isEmpty());
+    EXPECT_TRUE(FMessages.Messages().isEmpty());
 
     const QJsonArray log = FServer->RequestLog();
     ASSERT_EQ(log.size(), 2);
@@ -330,15 +333,15 @@ TEST_F(ConsoleServerTest, RefusalsAreShownAsTheServerWroteThem)
     };
     for (const TCase &row : cases) {
         SCOPED_TRACE(row.Name);
-        ClearConsoleRecords();
+        FMessages.Clear();
         QJsonObject rule = row.Rule;
         rule.insert("Count", 2);
         ASSERT_TRUE(FServer->AddRule(rule));
         TCommand command(true);
         EXPECT_FALSE(command.Run("SHOW DIMENSIONS", false));
-        EXPECT_TRUE(RecordedConsoleMessages().isEmpty());
+        EXPECT_TRUE(FMessages.Messages().isEmpty());
         EXPECT_FALSE(command.Run("SHOW DIMENSIONS", true));
-        EXPECT_EQ(RecordedConsoleMessages(), QStringList({ row.Shown }));
+        EXPECT_EQ(FMessages.Messages(), QStringList({ row.Shown }));
         EXPECT_TRUE(command.Statistic().filter(QStringLiteral("Client")).isEmpty());
     }
 }

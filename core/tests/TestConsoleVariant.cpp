@@ -1,14 +1,10 @@
-// The console's variant of the value units, compiled here from the same sources with
-// MORVEX_CONSOLE, as the console's library compiles them.
+// The value units as the console uses them: the core under the console's policy.
 
-#define MORVEX_CONSOLE
-#include "core/TypeCommand.cpp"
-#include "core/TypeDeclarations.cpp"
-#include "core/UtilCommandTable.cpp"
-#include "core/UtilConnectionStream.cpp"
-#include "core/UtilString.cpp"
-
+#include "core/UtilCommandTable.h"
+#include "core/UtilConnectionStream.h"
 #include "core/UtilReplyWriter.h"
+#include "core/UtilString.h"
+#include "tests/support/ClientDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +50,7 @@ TEST(ConsoleVariant, SplitHelpers)
 
 TEST(ConsoleVariant, TableAddsFieldsByIndexAndSumsNumbers)
 {
+    TClientPolicyGuard policy({ TClientVariant::Console, nullptr, QString() });
     TCommandTable table;
     EXPECT_EQ(table.AddField({ 0, "A", ftString }), 0);
     EXPECT_EQ(table.AddField({ 1, "B", ftString }), 1);

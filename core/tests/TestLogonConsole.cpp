@@ -1,27 +1,21 @@
-// The console's variant of the logon. The core tests link the add-in's build of the core, so
-// this program compiles the console's server-access units itself, from the same sources, with
-// MORVEX_CONSOLE (as core_console does).
-
-#define MORVEX_CONSOLE
-
-#include "core/UtilCommandTable.cpp"
-#include "core/UtilConnectionStream.cpp"
-#include "core/UtilConnection.cpp"
-#include "core/UtilCommand.cpp"
-#include "core/UtilConnect.cpp"
-#include "core/WinLogon.cpp"
-// The dialog's meta-object from here too, so that the add-in's meta-objects (and the units
-// they draw in) stay out of the link.
-#include "core/moc_WinLogon.cpp"
+// The logon as the console uses it: the core under the console's policy, its messages
+// recorded.
 
 #include "TestLogonServer.h"
 
-#include "core/UtilConsoleSeam.h"
+#include "core/WinLogon.h"
+#include "tests/support/ClientDoubles.h"
 #include "core/UtilModal.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 
+// The console's connection pointer, handed to the core by the policy.
 TConnection *ConsoleConnection = nullptr;
 
 namespace {
@@ -32,15 +26,12 @@ protected:
     void SetUp() override
     {
         TLogonServerTest::SetUp();
-        ClearConsoleRecords();
+        QObject::connect(
+            ConsoleConnection, &TConnection::SessionChanged, [this] { ++FConnectionUpdates; });
         LogonHooks().SetDebugMode = [this](bool iDebug) { FDebugMode = iDebug; };
     }
 
-    void TearDown() override
-    {
-        ClearConsoleRecords();
-        TLogonServerTest::TearDown();
-    }
+    void TearDown() override { TLogonServerTest::TearDown(); }
 
     QMap<QString, QByteArray> RegistryFiles() const
     {
@@ -55,6 +46,10 @@ protected:
     }
 
     std::optional<bool> FDebugMode;
+    int FConnectionUpdates = 0;
+    // Before the fixture's connection is made: it takes the console's defaults.
+    TClientPolicyGuard FPolicy { { TClientVariant::Console, &ConsoleConnection, QString() } };
+    TRecordingMessageSink FMessages;
 };
 
 TWinLogonForm *Form(QDialog *iDialog)
@@ -68,6 +63,7 @@ TWinLogonForm *Form(QDialog *iDialog)
 
 TEST(ConsoleLogonCaption, LongFormIsNotTranslated)
 {
+    TClientPolicyGuard policy({ TClientVariant::Console, &ConsoleConnection, QString() });
     EXPECT_EQ(ConnectionCaption("Sys", "Demo", "::1", 8700, true),
               QStringLiteral("User: Sys, Database: Demo, Host: [::1]:8700"));
     EXPECT_EQ(ConnectionCaption("Sys", "Demo", "srv", 1, false), QStringLiteral("Sys@Demo, srv:1"));
@@ -84,7 +80,7 @@ TEST_F(ConsoleLogonTest, OkRefreshesTheMainWindowAlsoOnFailure)
         form->EditUser->setText(QStringLiteral("SysTrace"));
         form->EditPassword->setText(QStringLiteral("wrong"));
         form->ButtonOk->click();
-        updatesAfterFailure = RecordedConnectionUpdates();
+        updatesAfterFailure = FConnectionUpdates;
         registryKept = RegistryFiles() == before;
         EXPECT_TRUE(form->isVisible());
         form->EditPassword->clear();
@@ -94,9 +90,9 @@ TEST_F(ConsoleLogonTest, OkRefreshesTheMainWindowAlsoOnFailure)
     EXPECT_TRUE(TWinLogonForm::Execute());
     EXPECT_EQ(updatesAfterFailure, 1);
     EXPECT_TRUE(registryKept);
-    EXPECT_EQ(RecordedConsoleMessages(),
+    EXPECT_EQ(FMessages.Messages(),
               QStringList { "Error: Invalid user or password.\r\nCommand: CONNECT\r\n" });
-    EXPECT_EQ(RecordedConnectionUpdates(), 2);
+    EXPECT_EQ(FConnectionUpdates, 2);
     EXPECT_EQ(FDebugMode, std::optional<bool>(true));
     EXPECT_EQ(ConsoleConnection->User(), QStringLiteral("Sys"));
 
@@ -146,5 +142,5 @@ TEST_F(ConsoleLogonTest, DisconnectShowsNothing)
         FServer->AddRule({ { "Command", "DISCONNECT" }, { "Refuse", true }, { "Count", 1 } }));
     Disconnect();
     EXPECT_FALSE(ConsoleConnection->Active());
-    EXPECT_TRUE(RecordedConsoleMessages().isEmpty());
+    EXPECT_TRUE(FMessages.Messages().isEmpty());
 }

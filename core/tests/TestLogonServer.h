@@ -1,8 +1,9 @@
 #pragma once
 
-// The stand-in server, the program's connection (the add-in's, or the console's when the test
-// compiles the console's variant) and a registry sandbox for the logon and catalogue tests.
+// The stand-in server, the program's connection (the add-in's, or the one the console's policy
+// points at) and a registry sandbox for the logon and catalogue tests.
 
+#include "core/UtilClientPolicy.h"
 #include "core/UtilConnect.h"
 #include "core/UtilConnection.h"
 #include "core/UtilReplyWriter.h"
@@ -52,11 +53,10 @@ protected:
 
     static void SetConnection(TConnection *iConnection)
     {
-#ifdef MORVEX_CONSOLE
-        ConsoleConnection = iConnection;
-#else
-        AddinConnection = iConnection;
-#endif
+        if (TConnection **connection = ClientPolicy().Connection)
+            *connection = iConnection;
+        else
+            AddinConnection = iConnection;
     }
 
     // The request bodies since the log was last cleared, oldest first.
