@@ -6,10 +6,10 @@
 #include "console/UtilResultModel.h"
 #include "console/UtilScript.h"
 #include "console/UtilVariable.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnection.h"
-#include "core/UtilModal.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnection.h"
+#include "core/forms/UtilModal.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

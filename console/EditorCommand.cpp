@@ -6,7 +6,7 @@
 #include "console/UtilScript.h"
 #include "console/UtilTemplates.h"
 #include "console/WinDatabaseTree.h"
-#include "core/UtilCommand.h"
+#include "core/logic/UtilCommand.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

@@ -3,8 +3,8 @@
 #include "console/UtilLog.h"
 #include "console/UtilScript.h"
 #include "console/UtilVariable.h"
-#include "core/UtilCommand.h"
-#include "core/UtilConnect.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilConnect.h"
 
 #include <QFileInfo>
 

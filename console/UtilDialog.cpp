@@ -2,7 +2,7 @@
 
 #include "console/UtilLog.h"
 #include "console/UtilVariable.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
 
 #include <QMessageBox>
 

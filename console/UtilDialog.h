@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UtilMessageSink.h"
+#include "core/logic/UtilMessageSink.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "console/UtilResultModel.h"
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilVariant.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilVariant.h"
 
 #include <QFontMetrics>
 #include <QHash>

@@ -4,8 +4,8 @@
 #include "console/UtilDialog.h"
 #include "console/UtilFile.h"
 #include "console/UtilLog.h"
-#include "core/UtilConnect.h"
-#include "core/WinServerFile.h"
+#include "core/logic/UtilConnect.h"
+#include "core/forms/WinServerFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

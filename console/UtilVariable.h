@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UtilConnection.h"
+#include "core/logic/UtilConnection.h"
 
 #include <QString>
 #include <QStringList>

@@ -12,11 +12,11 @@
 #include "console/UtilScript.h"
 #include "console/UtilVariable.h"
 #include "console/WinTest.h"
-#include "core/UtilCommand.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
-#include "core/WinAbout.h"
-#include "core/WinLogon.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "core/forms/WinAbout.h"
+#include "core/forms/WinLogon.h"
 
 #include <QAction>
 #include <QActionGroup>

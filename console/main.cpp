@@ -7,7 +7,7 @@
 #include "console/UtilFile.h"
 #include "console/UtilVariable.h"
 #include "console/WinStart.h"
-#include "core/UtilClientPolicy.h"
+#include "core/logic/UtilClientPolicy.h"
 
 #include <QApplication>
 #include <QCoreApplication>

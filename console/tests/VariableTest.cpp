@@ -3,9 +3,9 @@
 
 #include "console/UtilLog.h"
 #include "console/UtilVariable.h"
-#include "core/UtilClientPolicy.h"
-#include "core/UtilMessageSink.h"
-#include "core/UtilModal.h"
+#include "core/logic/UtilClientPolicy.h"
+#include "core/logic/UtilMessageSink.h"
+#include "core/forms/UtilModal.h"
 
 #include "tests/support/TestSandbox.h"
 

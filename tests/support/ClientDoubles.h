@@ -3,8 +3,8 @@
 // Test doubles for what the program that starts gives the core: the client policy and the
 // message sink. Each is installed for its lifetime; the previous one is back after it.
 
-#include "core/UtilClientPolicy.h"
-#include "core/UtilMessageSink.h"
+#include "core/logic/UtilClientPolicy.h"
+#include "core/logic/UtilMessageSink.h"
 
 #include <QStringList>
 

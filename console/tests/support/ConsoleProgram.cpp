@@ -4,7 +4,7 @@
 #include "console/UtilDialog.h"
 #include "console/UtilFile.h"
 #include "console/UtilVariable.h"
-#include "core/UtilClientPolicy.h"
+#include "core/logic/UtilClientPolicy.h"
 
 namespace {
 
