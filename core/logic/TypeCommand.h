@@ -3,12 +3,45 @@
 #include "core/logic/TypeDeclarations.h"
 
 #include <QList>
+#include <QByteArrayView>
+#include <QLatin1String>
 #include <QString>
+#include <QStringView>
+
+#include <iterator>
 
 class TFieldItem;
 
 // Value type of a result table's field, mapped from the type names of a reply's "Fields".
 enum TFieldType : quint8 { ftNone, ftBoolean, ftDouble, ftInt64, ftInteger, ftString };
+
+// The type words of a reply's "Fields", by ordinal; ftNone has none.
+inline constexpr const char *FieldTypeWords[]
+    = { "", "Boolean", "Double", "Int64", "Integer", "String" };
+static_assert(std::size(FieldTypeWords) == size_t(ftString) + 1);
+
+// The word of a type; empty for ftNone and for an ordinal out of range.
+inline QString FieldTypeWord(TFieldType iType)
+{
+    return size_t(iType) < std::size(FieldTypeWords) ? QString::fromLatin1(FieldTypeWords[iType])
+                                                     : QString();
+}
+
+// The type a word names (case counts); ftNone for any other word.
+inline TFieldType FieldTypeOfWord(QByteArrayView iWord)
+{
+    for (size_t type = ftBoolean; type < std::size(FieldTypeWords); ++type)
+        if (iWord == QByteArrayView(FieldTypeWords[type]))
+            return TFieldType(type);
+    return ftNone;
+}
+inline TFieldType FieldTypeOfWord(QStringView iWord)
+{
+    for (size_t type = ftBoolean; type < std::size(FieldTypeWords); ++type)
+        if (iWord == QLatin1String(FieldTypeWords[type]))
+            return TFieldType(type);
+    return ftNone;
+}
 
 // One field (column) of a result table.
 struct TField

@@ -10,21 +10,6 @@
 
 namespace {
 
-TFieldType FieldTypeOf(QByteArrayView iTypeName)
-{
-    if (iTypeName == "String")
-        return ftString;
-    if (iTypeName == "Double")
-        return ftDouble;
-    if (iTypeName == "Int64")
-        return ftInt64;
-    if (iTypeName == "Integer")
-        return ftInteger;
-    if (iTypeName == "Boolean")
-        return ftBoolean;
-    return ftNone;
-}
-
 // The fewest bytes a value of the type takes in a record.
 qsizetype MinValueBytes(TFieldType iType)
 {
@@ -55,25 +40,6 @@ QString Elided(const QString &iName)
 {
     constexpr qsizetype maxLength = 64;
     return iName.size() <= maxLength ? iName : iName.left(maxLength) + QStringLiteral("...");
-}
-
-QString TypeWord(TFieldType iType)
-{
-    switch (iType) {
-    case ftBoolean:
-        return QStringLiteral("Boolean");
-    case ftDouble:
-        return QStringLiteral("Double");
-    case ftInt64:
-        return QStringLiteral("Int64");
-    case ftInteger:
-        return QStringLiteral("Integer");
-    case ftString:
-        return QStringLiteral("String");
-    case ftNone:
-        break;
-    }
-    return QString();
 }
 
 } // namespace
@@ -181,7 +147,7 @@ bool TConnectionStream::TReader::ReadFields(TCommandTable &iTable)
         TField field;
         field.Index = i;
         field.Name = QString::fromUtf8(name);
-        field.FieldType = FieldTypeOf(typeName);
+        field.FieldType = FieldTypeOfWord(typeName);
         iTable.AddField(field);
     }
     return true;
@@ -315,7 +281,7 @@ bool TConnectionStream::TReader::FailValue(qsizetype iOffset, const TField &iFie
 {
     return Fail(iOffset,
                 QStringLiteral("the data ends inside the %1 value of the field \"%2\".")
-                    .arg(TypeWord(iField.FieldType), Elided(iField.Name)));
+                    .arg(FieldTypeWord(iField.FieldType), Elided(iField.Name)));
 }
 
 bool TConnectionStream::TReader::ReadRecord(const TFieldArray &iFields, TVariantArray &iRecord)

@@ -67,21 +67,6 @@ void TReplyWriter::WriteStatistic(const QStringList &iLines)
         WriteString(line);
 }
 
-TReplyWriter::TKind TReplyWriter::KindOf(const QString &iTypeName)
-{
-    if (iTypeName == QLatin1String("Boolean"))
-        return TKind::Boolean;
-    if (iTypeName == QLatin1String("Double"))
-        return TKind::Double;
-    if (iTypeName == QLatin1String("Int64"))
-        return TKind::Int64;
-    if (iTypeName == QLatin1String("Integer"))
-        return TKind::Integer;
-    if (iTypeName == QLatin1String("String"))
-        return TKind::String;
-    return TKind::None;
-}
-
 void TReplyWriter::WriteFields(const QList<TField> &iFields)
 {
     WriteUtf8("Fields");
@@ -90,7 +75,7 @@ void TReplyWriter::WriteFields(const QList<TField> &iFields)
     for (const TField &field : iFields) {
         WriteString(field.Name);
         WriteString(field.TypeName);
-        FKinds.append(KindOf(field.TypeName));
+        FKinds.append(FieldTypeOfWord(field.TypeName));
     }
 }
 
@@ -105,21 +90,21 @@ void TReplyWriter::WriteRecord(const QVariantList &iValues)
     for (qsizetype i = 0; i < FKinds.size(); ++i) {
         const QVariant value = i < iValues.size() ? iValues.at(i) : QVariant();
         switch (FKinds.at(i)) {
-        case TKind::None:
+        case ftNone:
             break;
-        case TKind::Boolean:
+        case ftBoolean:
             WriteByte(value.toBool() ? 1 : 0);
             break;
-        case TKind::Double:
+        case ftDouble:
             WriteDouble(value.toDouble());
             break;
-        case TKind::Int64:
+        case ftInt64:
             WriteInt64(value.toLongLong());
             break;
-        case TKind::Integer:
+        case ftInteger:
             WriteInt32(value.toInt());
             break;
-        case TKind::String:
+        case ftString:
             WriteString(value.toString());
             break;
         }

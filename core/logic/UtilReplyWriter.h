@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logic/TypeCommand.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,7 +17,7 @@ public:
     struct TField
     {
         QString Name;
-        QString TypeName; // "Boolean", "Double", "Int64", "Integer", "String", or anything else
+        QString TypeName; // a word of FieldTypeWords, or anything else
     };
 
     void WriteInt32(qint32 iValue);
@@ -48,11 +50,8 @@ public:
     void Clear();
 
 private:
-    enum class TKind : quint8 { None, Boolean, Double, Int64, Integer, String };
-    static TKind KindOf(const QString &iTypeName);
-
     QByteArray FData;
-    QList<TKind> FKinds;
+    QList<TFieldType> FKinds;
 };
 
 // A reply whose output is the given lines (an error reply when the first line is not "OK").
