@@ -9,8 +9,8 @@
 //
 // Run it after a full build: build/bench/BenchConnection.
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnection.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnection.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QCoreApplication>

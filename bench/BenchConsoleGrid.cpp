@@ -11,9 +11,9 @@
 
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnectionStream.h"
-#include "core/UtilReplyWriter.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnectionStream.h"
+#include "core/logic/UtilReplyWriter.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,9 +6,9 @@
 // TCommandTable of QVariant values. Both include freeing the previous result. The reader's
 // "x_baseline" counter is its time per reply divided by the baseline's.
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnectionStream.h"
-#include "core/UtilReplyWriter.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnectionStream.h"
+#include "core/logic/UtilReplyWriter.h"
 
 #include <benchmark/benchmark.h>
 

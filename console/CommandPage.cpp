@@ -7,11 +7,11 @@
 #include "console/UtilScript.h"
 #include "console/UtilScriptRunner.h"
 #include "console/UtilToolBar.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
-#include "core/UtilModal.h"
+#include "console/UtilVariable.h"
+#include "core/forms/UtilModal.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnection.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,29 +28,6 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString TextFilter = QStringLiteral("Text File (*.txt)");
 const QString OpenFilter = QStringLiteral("Text File (*.txt);;All Files (*)");
-
-} // namespace
-
-// The connection's messages during a page run: kept for the page's own report instead of
-// being shown.
-class TConsoleMessageCapture
-{
-public:
-    TConsoleMessageCapture()
-    {
-        SetShowConsoleMessageHandler([this](const QString &iText) { FText = iText; });
-    }
-    ~TConsoleMessageCapture() { SetShowConsoleMessageHandler(ShowOutput); }
-    TConsoleMessageCapture(const TConsoleMessageCapture &) = delete;
-    TConsoleMessageCapture &operator=(const TConsoleMessageCapture &) = delete;
-
-    QString Take() { return std::exchange(FText, QString()); }
-
-private:
-    QString FText;
-};
-
-namespace {
 
 QString CommandHeader(int iNumber, int iRow)
 {
@@ -351,15 +328,11 @@ void TCommandPage::Run()
 
     FRun = TPageRun();
     FRun.Several = runner.Commands().size() > 1;
+    // The connection's messages are kept for the page's own report instead of being shown.
+    runner.SetShowMessages(false);
     connect(&runner, &TScriptRunner::CommandSucceeded, this, &TCommandPage::RunnerCommandDone);
     connect(&runner, &TScriptRunner::CommandFailed, this, &TCommandPage::RunnerCommandDone);
-    TScriptSummary summary;
-    {
-        TConsoleMessageCapture capture;
-        FRun.Capture = &capture;
-        summary = runner.Run();
-        FRun.Capture = nullptr;
-    }
+    const TScriptSummary summary = runner.Run();
     // The grids show the table of the last command that ran, whether it succeeded or not.
     LoadRecordsColumns(runner.Command());
     FOutputMemo->setPlainText(FRun.Output.join(u'\n'));
@@ -370,7 +343,6 @@ void TCommandPage::Run()
 
 void TCommandPage::RunnerCommandDone(const TScriptCommandReport &iReport)
 {
-    const QString message = FRun.Capture ? FRun.Capture->Take() : QString();
     const QString header = CommandHeader(iReport.Number, iReport.Row);
     if (FRun.Several) {
         FRun.Output.append(header);
@@ -385,7 +357,7 @@ void TCommandPage::RunnerCommandDone(const TScriptCommandReport &iReport)
     // Without output lines (server unreachable, reply without output) the connection's own
     // message tells what went wrong.
     if (FRun.FailureText.isEmpty())
-        FRun.FailureText = message.trimmed();
+        FRun.FailureText = iReport.Message.trimmed();
 }
 
 void TCommandPage::ReportRun(const TScriptSummary &iSummary)

@@ -17,7 +17,6 @@ class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
 class TColumnsGridModel;
-class TConsoleMessageCapture;
 class TCommand;
 class TCommandPageControl;
 class TCommandTable;
@@ -118,7 +117,6 @@ private:
         QStringList Statistic;
         QString FailureHeader; // of the first failed command
         QString FailureText;
-        TConsoleMessageCapture *Capture = nullptr; // Not owned.
     };
 
     void RunnerCommandDone(const TScriptCommandReport &iReport);

@@ -5,7 +5,8 @@
 #include "console/UtilGrid.h"
 #include "console/UtilScript.h"
 #include "console/UtilTemplates.h"
-#include "core/UtilCommand.h"
+#include "console/WinDatabaseTree.h"
+#include "core/logic/UtilCommand.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

@@ -4,7 +4,8 @@
 #include "console/UtilScript.h"
 #include "console/UtilScriptRunner.h"
 #include "console/UtilVariable.h"
-#include "core/UtilConnect.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilConnect.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "console/UtilCommandLine.h"
 
-#include "core/UtilString.h"
+#include "core/logic/UtilString.h"
 
 namespace {
 

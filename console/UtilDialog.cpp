@@ -2,7 +2,7 @@
 
 #include "console/UtilLog.h"
 #include "console/UtilVariable.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
 
 #include <QMessageBox>
 
@@ -37,4 +37,9 @@ void ShowOutput(const QString &iText)
         return;
     }
     ShowErrorDialog(iText);
+}
+
+void TConsoleMessageSink::ShowMessage(const QString &iText)
+{
+    ShowOutput(iText);
 }

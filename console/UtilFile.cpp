@@ -6,13 +6,6 @@
 #define MORVEX_VERSION ""
 #endif
 
-void ForceDirectory(const QString &iDirectory)
-{
-    QDir dir(iDirectory);
-    if (!dir.exists())
-        QDir().mkdir(dir.absolutePath());
-}
-
 QString GetExeVersion()
 {
     return QStringLiteral(MORVEX_VERSION);

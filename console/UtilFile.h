@@ -2,8 +2,6 @@
 
 #include <QString>
 
-// Creates the directory when it does not exist; only the last level. Reports nothing.
-void ForceDirectory(const QString &iDirectory);
 // The program's version: major, minor and release joined by ".".
 QString GetExeVersion();
 // The folder that stands for the machine's common application data: MORVEX_DATA_DIR, else

@@ -1,7 +1,7 @@
 #include "console/UtilResultModel.h"
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilVariant.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilVariant.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -127,22 +127,11 @@ QString FormatRecordsDouble(double iValue, int iDecimals, const QLocale &iLocale
 
 QString FieldTypeText(int iFieldType)
 {
-    switch (iFieldType) {
-    case ftNone:
+    if (iFieldType == ftNone)
         return QStringLiteral("None");
-    case ftBoolean:
-        return QStringLiteral("Boolean");
-    case ftDouble:
-        return QStringLiteral("Double");
-    case ftInt64:
-        return QStringLiteral("Int64");
-    case ftInteger:
-        return QStringLiteral("Integer");
-    case ftString:
-        return QStringLiteral("String");
-    default:
+    if (iFieldType < 0 || iFieldType > ftString)
         return QStringLiteral("Unknown");
-    }
+    return FieldTypeWord(TFieldType(iFieldType));
 }
 
 // TStringGridModel

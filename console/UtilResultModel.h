@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TypeCommand.h"
+#include "core/logic/TypeCommand.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "console/UtilScriptRunner.h"
 
-#include "core/UtilCommand.h"
+#include "core/logic/UtilCommand.h"
 
 TScriptRunner::TScriptRunner(QObject *iOwner)
     : QObject(iOwner)
@@ -56,7 +56,7 @@ TScriptCommandReport TScriptRunner::RunOne(int iIndex)
     FCommand->Input() = report.Input;
     // Announced before the run: the connection appends the session id line to the input.
     emit CommandStarted(report.Number, report.Row, report.LastRow, report.Input);
-    report.Success = FCommand->Run(true);
+    report.Success = FShowMessages ? FCommand->Run(true) : FCommand->Run(false, report.Message);
     report.Output = FCommand->Output();
     report.Statistic = FCommand->Statistic();
     report.Table = &FCommand->Table();

@@ -23,6 +23,8 @@ struct TScriptCommandReport
     QStringList Output;
     QStringList Statistic;
     const TCommandTable *Table = nullptr; // The command object's table; valid while the run lasts.
+    // The connection's failure text where the run does not show it (see SetShowMessages).
+    QString Message;
 };
 
 struct TScriptSummary
@@ -56,6 +58,10 @@ public:
 
     bool IgnoreErrors() const { return FIgnoreErrors; }
     void SetIgnoreErrors(bool iIgnoreErrors) { FIgnoreErrors = iIgnoreErrors; }
+    // True (the default): a failure of the exchange goes to the program's message sink, as
+    // batch mode wants; false: it comes back in the report's Message only.
+    bool ShowMessages() const { return FShowMessages; }
+    void SetShowMessages(bool iShowMessages) { FShowMessages = iShowMessages; }
 
     // Splits the lines into the commands the next Run sends.
     TPrepareResult Prepare(const QStringList &iLines);
@@ -80,6 +86,7 @@ private:
     void Report(const TScriptCommandReport &iReport);
 
     bool FIgnoreErrors = false;
+    bool FShowMessages = true;
     TListCommandArray FCommands;
     std::unique_ptr<TCommand> FCommand; // Owned.
 };

@@ -1,6 +1,6 @@
 #include "console/UtilTemplates.h"
 
-#include "core/UtilCommandTable.h"
+#include "core/logic/UtilCommandTable.h"
 
 #include <QList>
 

@@ -4,8 +4,8 @@
 #include "console/UtilDialog.h"
 #include "console/UtilFile.h"
 #include "console/UtilLog.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConsoleSeam.h"
+#include "core/logic/UtilConnect.h"
+#include "core/forms/WinServerFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +39,6 @@ void InitVariables()
 
     ConsoleLog = new TLog(
         LogFolder, [] { return ConsoleConnection ? ConsoleConnection->Database() : QString(); });
-    SetShowConsoleMessageHandler(ShowOutput);
 
     ConsoleConnection = new TConnection();
     ConsoleConnection->LoadRegistry();
@@ -81,7 +80,6 @@ void FinalizeVariables()
 {
     if (ConsoleConnection)
         Disconnect();
-    SetShowConsoleMessageHandler({});
     delete ConsoleLog;
     ConsoleLog = nullptr;
     delete ConsoleConnection;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UtilConnection.h"
+#include "core/logic/UtilConnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,9 +8,11 @@
 class TLog;
 
 // The console's global state, built once at start (InitVariables) and ended by
-// FinalizeVariables. ConsoleConnection is declared with TConnection.
+// FinalizeVariables.
 
 extern QString ExeVersion;
+// The console's one connection; main hands its address to the core (TClientPolicy).
+extern TConnection *ConsoleConnection;
 // Set at every successful logon: the built-in debug user name was typed.
 extern bool DebugMode;
 // "Software\MorvexConsole": the key below which every settings section lies.

@@ -2,7 +2,7 @@
 
 #include "console/UtilGrid.h"
 #include "console/UtilRegistryIni.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "console/UtilGrid.h"
 #include "console/UtilRegistryIni.h"
 #include "console/UtilResultModel.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/WinAbout.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/forms/WinAbout.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>

@@ -4,10 +4,11 @@
 #include "console/CommandPage.h"
 #include "console/UtilImage.h"
 #include "console/UtilTemplates.h"
+#include "console/UtilVariable.h"
 #include "console/WinCommandReference.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnection.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnection.h"
 
 #include <QAction>
 #include <QApplication>

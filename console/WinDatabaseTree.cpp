@@ -3,9 +3,10 @@
 #include "console/EditorCommand.h"
 #include "console/UtilImage.h"
 #include "console/CommandPage.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnection.h"
+#include "console/UtilVariable.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -14,12 +14,11 @@
 #include "console/UtilToolBar.h"
 #include "console/UtilVariable.h"
 #include "console/WinTest.h"
-#include "core/UtilCommand.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
-#include "core/WinAbout.h"
-#include "core/WinLogon.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "core/forms/WinAbout.h"
+#include "core/forms/WinLogon.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -75,7 +74,6 @@ TWinStartForm::TWinStartForm(QWidget *iParent)
 TWinStartForm::~TWinStartForm()
 {
     if (!FFinalized) {
-        SetUpdateConnectionHandler({});
         LogonHooks().SetDebugMode = nullptr;
         FinalizeVariables();
     }
@@ -445,7 +443,8 @@ void TWinStartForm::ConnectComponents()
 void TWinStartForm::FormCreate()
 {
     InitVariables();
-    SetUpdateConnectionHandler([this] { UpdateConnection(); });
+    connect(
+        ConsoleConnection, &TConnection::SessionChanged, this, &TWinStartForm::UpdateConnection);
     LogonHooks().SetDebugMode = [](bool iDebugMode) { DebugMode = iDebugMode; };
 
     FPageControl = new TCommandPageControl(PanelCenter);
@@ -600,7 +599,6 @@ void TWinStartForm::FormClose()
     FRecentFiles.clear();
     FRecentCommands.clear();
     FRecentCommandIndex = -1;
-    SetUpdateConnectionHandler({});
     LogonHooks().SetDebugMode = nullptr;
     FinalizeVariables();
     FFinalized = true;

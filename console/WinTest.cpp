@@ -1,6 +1,6 @@
 #include "console/WinTest.h"
 
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
 
 TWinTestForm::TWinTestForm(QWidget *iParent)
     : QDialog(iParent)

@@ -2,8 +2,8 @@
 // is empty afterwards, that a failure carries the reader's text, and that every value of the
 // table reads back the same before and after the table leaves its column storage.
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnectionStream.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnectionStream.h"
 
 #include <cstdint>
 #include <cstdlib>

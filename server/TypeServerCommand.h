@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UtilReplyWriter.h"
+#include "core/logic/UtilReplyWriter.h"
 #include "server/TypeDatabase.h"
 #include "server/TypeServerSession.h"
 #include "server/UtilRequestScript.h"

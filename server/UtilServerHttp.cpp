@@ -1,6 +1,6 @@
 #include "server/UtilServerHttp.h"
 
-#include "core/UtilReplyWriter.h"
+#include "core/logic/UtilReplyWriter.h"
 #include "server/UtilTestControls.h"
 
 #include <httplib.h>

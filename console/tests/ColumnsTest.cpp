@@ -4,7 +4,7 @@
 #include "console/UtilResultModel.h"
 #include "console/UtilVariable.h"
 #include "console/WinColumns.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QApplication>

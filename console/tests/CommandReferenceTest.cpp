@@ -8,11 +8,10 @@
 #include "console/UtilVariable.h"
 #include "console/WinCommandReference.h"
 #include "console/WinCommandTree.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
-#include "core/UtilModal.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "core/forms/UtilModal.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
@@ -77,7 +76,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartConsole());
-        ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
         FName = new QLabel();

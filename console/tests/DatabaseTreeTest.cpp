@@ -7,11 +7,11 @@
 #include "console/UtilImage.h"
 #include "console/UtilVariable.h"
 #include "console/WinDatabaseTree.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
-#include "core/UtilConsoleSeam.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
 
@@ -66,7 +66,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartConsole());
-        ClearConsoleRecords();
         FPages = std::make_unique<TCommandPageControl>();
         FPage = FPages->NewFile();
         FTree = std::make_unique<TDatabaseTree>();

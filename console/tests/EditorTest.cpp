@@ -9,9 +9,10 @@
 #include "console/UtilVariable.h"
 #include "console/WinCommandTree.h"
 #include "console/WinDatabaseTree.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
-#include "core/UtilModal.h"
+#include "core/forms/UtilModal.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
 

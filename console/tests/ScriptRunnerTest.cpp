@@ -2,9 +2,9 @@
 // carries and where a run stops, without any widget.
 
 #include "console/UtilScriptRunner.h"
-#include "core/UtilCommand.h"
-#include "core/UtilCommandTable.h"
-#include "core/UtilModal.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/forms/UtilModal.h"
 #include "tests/support/console/ConsoleFixture.h"
 #include "tests/support/TestSandbox.h"
 

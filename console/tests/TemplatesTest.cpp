@@ -2,7 +2,7 @@
 // command skeleton and the commands tree's grouping and sort keys.
 
 #include "console/UtilTemplates.h"
-#include "core/UtilCommandTable.h"
+#include "core/logic/UtilCommandTable.h"
 
 #include <gtest/gtest.h>
 

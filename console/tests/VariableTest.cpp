@@ -1,10 +1,11 @@
-// Start-up of the globals: data and log folders, and the console seam that the connection
-// reports through (a message box in the window, the log in batch mode).
+// Start-up of the globals: data and log folders, and the console's message sink that the
+// connection reports through (a message box in the window, the log in batch mode).
 
 #include "console/UtilLog.h"
 #include "console/UtilVariable.h"
-#include "core/UtilConsoleSeam.h"
-#include "core/UtilModal.h"
+#include "core/logic/UtilClientPolicy.h"
+#include "core/logic/UtilMessageSink.h"
+#include "core/forms/UtilModal.h"
 
 #include "tests/support/TestSandbox.h"
 
@@ -48,14 +49,14 @@ TEST_F(VariableTest, ConsoleMessagesGoToABoxOrInBatchModeToTheLog)
     InitVariables();
     {
         TModalResponderGuard guard(ModalDone(0));
-        ShowConsoleMessage("Error: Not connected.");
+        ReportMessage("Error: Not connected.");
         ASSERT_EQ(guard.Shown().size(), 1);
         EXPECT_EQ(guard.Shown().at(0).Text, "Error: Not connected.");
     }
 
     BatchMode = true;
     TModalResponderGuard guard(ModalDone(0));
-    ShowConsoleMessage("Unable to connect to server.\r\n\r\nConnection refused");
+    ReportMessage("Unable to connect to server.\r\n\r\nConnection refused");
     EXPECT_TRUE(guard.Shown().isEmpty()) << "batch mode shows nothing";
     QFile log(ConsoleLog->FileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -63,15 +64,19 @@ TEST_F(VariableTest, ConsoleMessagesGoToABoxOrInBatchModeToTheLog)
               "\xEF\xBB\xBF[Output]\r\n  Unable to connect to server.\r\n  Connection refused\r\n");
 }
 
-TEST_F(VariableTest, FinalizingReturnsTheSeamToRecording)
+TEST_F(VariableTest, FinalizingLeavesNoConnectionOrLogBehind)
 {
     InitVariables();
+    EXPECT_EQ(ClientConnection(), ConsoleConnection) << "the core uses the console's connection";
     FinalizeVariables();
     EXPECT_EQ(ConsoleConnection, nullptr);
+    EXPECT_EQ(ClientConnection(), nullptr);
     EXPECT_EQ(ConsoleLog, nullptr);
-    ClearConsoleRecords();
-    ShowConsoleMessage("late");
-    EXPECT_EQ(RecordedConsoleMessages(), QStringList({ "late" }));
+    // A late message in batch mode finds no log and shows no box.
+    BatchMode = true;
+    TModalResponderGuard guard(ModalDone(0));
+    ReportMessage("late");
+    EXPECT_TRUE(guard.Shown().isEmpty());
 }
 
 } // namespace

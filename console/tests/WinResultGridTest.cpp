@@ -3,7 +3,7 @@
 
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
-#include "core/UtilCommandTable.h"
+#include "core/logic/UtilCommandTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -3,8 +3,8 @@
 // A small client for the server tests: posts request scripts to a running morvex-server and
 // reads the replies with the core reply reader.
 
-#include "core/UtilCommandTable.h"
-#include "core/UtilConnectionStream.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilConnectionStream.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QStringList>

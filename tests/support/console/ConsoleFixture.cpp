@@ -1,8 +1,8 @@
 #include "tests/support/console/ConsoleFixture.h"
 
 #include "console/UtilVariable.h"
-#include "core/UtilConnect.h"
-#include "core/UtilConnection.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
 
 void TConsoleFixture::StartServer()
 {

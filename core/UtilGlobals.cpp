@@ -1,4 +1,0 @@
-#include "core/UtilGlobals.h"
-
-int AskDialogResult = 0;
-QString SkinName;

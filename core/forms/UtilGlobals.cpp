@@ -1,0 +1,4 @@
+#include "core/forms/UtilGlobals.h"
+
+int AskDialogResult = 0;
+QString SkinName;

@@ -1,0 +1,107 @@
+#include "core/forms/WinNewDirectory.h"
+
+#include "core/forms/StyleModule.h"
+#include "core/forms/UtilTranslateForm.h"
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilTranslate.h"
+#include "core/forms/WinMessage.h"
+#include "core/forms/WinServerFile.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TWinNewDirectoryForm::TWinNewDirectoryForm(QWidget *iParent)
+    : QDialog(iParent)
+{
+    setObjectName(QStringLiteral("WinNewDirectoryForm"));
+    setWindowTitle(QStringLiteral("New Directory"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+
+    LabelDirectory = new QLabel(QStringLiteral("Directory"), this);
+    LabelDirectory->setObjectName(QStringLiteral("LabelDirectory"));
+    EditDirectory = new QLineEdit(this);
+    EditDirectory->setObjectName(QStringLiteral("EditDirectory"));
+    EditDirectory->setMinimumWidth(260);
+    RefuseCommandCharacters(EditDirectory);
+    ButtonOk = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonOk->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(LabelDirectory, EditDirectory);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ButtonOk, &QPushButton::clicked, this, &TWinNewDirectoryForm::ButtonOkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TWinNewDirectoryForm::ButtonCancelClick);
+    FormCreate();
+}
+
+void TWinNewDirectoryForm::FormCreate()
+{
+    AssignImages(this);
+    ApplyTouchMode(this);
+    TranslateForm(this);
+}
+
+void TWinNewDirectoryForm::LoadDirectory(const QString &iDirectory)
+{
+    FDirectory = iDirectory;
+}
+
+void TWinNewDirectoryForm::ButtonOkClick()
+{
+    ButtonOk->setFocus();
+    if (EditDirectory->text().trimmed().isEmpty()) {
+        ShowMessageTranslated(QStringLiteral("Directory name is empty."));
+        return;
+    }
+    TCommand command(true);
+    if (!command.Run(QStringList { QStringLiteral("CREATE DIRECTORY"),
+                                   QStringLiteral("DIRECTORY=[") + FDirectory + u'/'
+                                       + EditDirectory->text() + u']' }))
+        return;
+    const TCommandTable &table = command.Table();
+    const int field = table.FindFieldIndex(QStringLiteral("Directory"));
+    if (table.RecordCount() != 1 || field < 0)
+        return;
+    DialogText = table.GetValue(0, field).toString();
+    accept();
+}
+
+void TWinNewDirectoryForm::ButtonCancelClick()
+{
+    reject();
+}
+
+void TWinNewDirectoryForm::keyPressEvent(QKeyEvent *iEvent)
+{
+    if (iEvent->modifiers() == Qt::NoModifier || iEvent->modifiers() == Qt::KeypadModifier) {
+        if (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) {
+            ButtonOk->click();
+            return;
+        }
+        if (iEvent->key() == Qt::Key_Escape) {
+            ButtonCancel->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(iEvent);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The stand-in server, the program's connection (the add-in's, or the one the console's policy
+// points at) and a registry sandbox for the logon and catalogue tests.
+
+#include "core/logic/UtilClientPolicy.h"
+#include "core/logic/UtilConnect.h"
+#include "core/logic/UtilConnection.h"
+#include "core/logic/UtilReplyWriter.h"
+#include "tests/support/ServerFixture.h"
+#include "tests/support/TestSandbox.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TLogonServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FServer = new TServerFixture;
+        QString error;
+        FStarted = FServer->Start(error);
+        FStartError = error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete FServer;
+        FServer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
+        ASSERT_TRUE(FSandbox.IsValid());
+        ASSERT_TRUE(FServer->Reset());
+        SetConnection(new TConnection);
+        LogonConnection()->SetHost(FServer->Host());
+        LogonConnection()->SetPort(FServer->Port());
+    }
+
+    void TearDown() override
+    {
+        LogonHooks() = TLogonHooks();
+        delete LogonConnection();
+        SetConnection(nullptr);
+    }
+
+    static void SetConnection(TConnection *iConnection)
+    {
+        if (TConnection **connection = ClientPolicy().Connection)
+            *connection = iConnection;
+        else
+            AddinConnection = iConnection;
+    }
+
+    // The request bodies since the log was last cleared, oldest first.
+    static QList<QByteArray> Bodies()
+    {
+        QList<QByteArray> bodies;
+        const QJsonArray log = FServer->RequestLog();
+        for (const QJsonValue &entry : log)
+            bodies.append(
+                QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1()));
+        return bodies;
+    }
+
+    // The script as the connection sends it, with the session line when a session is open.
+    static QByteArray Request(QStringList iLines)
+    {
+        if (LogonConnection()->Active())
+            iLines.append(QStringLiteral("Uid=") + LogonConnection()->Uid());
+        return TServerFixture::Script(iLines);
+    }
+
+    // The next iCount replies to iCommand are iReply.
+    static void ReplyWith(const QString &iCommand, const QByteArray &iReply, int iCount = 1)
+    {
+        ASSERT_TRUE(FServer->AddRule({ { "Command", iCommand },
+                                       { "RawBase64", QString::fromLatin1(iReply.toBase64()) },
+                                       { "Count", iCount } }));
+    }
+
+    static QByteArray Reply(const QList<TReplyWriter::TField> &iFields,
+                            const QList<QVariantList> &iRecords)
+    {
+        TReplyWriter writer;
+        writer.WriteReply({ QStringLiteral("OK") },
+                          { QStringLiteral("Server Milliseconds=0") },
+                          iFields,
+                          iRecords);
+        return writer.Take();
+    }
+
+    static inline TServerFixture *FServer = nullptr;
+    static inline bool FStarted = false;
+    static inline QString FStartError;
+    TTestSandbox FSandbox;
+};

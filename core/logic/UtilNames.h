@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/logic/TypeDeclarations.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Component names, attribute texts and the name hash.
+//
+// TComponent is the small owner/name model that workspace objects build on: an owner frees
+// the components it owns, keeps them in order of insertion, and finds them by name without
+// regard to case; the name setter refuses names that are no identifier or that another
+// component of the same owner bears.
+
+class TComponent
+{
+public:
+    explicit TComponent(TComponent *iOwner = nullptr);
+    virtual ~TComponent();
+
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
+
+    // The class name with its leading "T" ("TItems"); descendants override it.
+    virtual QString ClassName() const;
+
+    QString Name() const { return FName; }
+    // The name setter. Refuses "''%s'' is not a valid component name" and "A component named %s
+    // already exists"; descendants that react to a rename override it and call the base first.
+    virtual bool SetName(const QString &iName, QString &oError);
+
+    TComponent *Owner() const { return FOwner; } // Not owned.
+    int ComponentCount() const { return FComponents.size(); }
+    TComponent *Components(int iIndex) const;
+    // The owned component of that name, compared without regard to case; null for "".
+    TComponent *FindComponent(const QString &iName) const;
+
+    // Moves iComponent under this owner (away from its previous one). Refused, with the
+    // duplicate-name text, when this owner already has a component of its name.
+    bool InsertComponent(TComponent *iComponent, QString &oError);
+    void RemoveComponent(TComponent *iComponent);
+
+    bool IsLoading() const { return FLoading; }
+    void SetLoading(bool iLoading) { FLoading = iLoading; }
+    bool IsDestroying() const { return FDestroying; }
+
+    int Tag() const { return FTag; }
+    void SetTag(int iTag) { FTag = iTag; }
+
+protected:
+    // Marks this component and everything it owns as being destroyed. The destructor calls
+    // it; a descendant whose destructor does work that must see the flag calls it first.
+    void Destroying();
+
+private:
+    TComponent *FOwner = nullptr; // Not owned.
+    QList<TComponent *> FComponents; // Owned.
+    QString FName;
+    int FTag = 0;
+    bool FLoading = false;
+    bool FDestroying = false;
+};
+
+// Component-library rule: a letter or "_" first, then letters, digits and "_"; the empty
+// name is allowed (an unnamed component).
+bool IsComponentIdentifier(const QString &iName);
+
+QString CleanComponentName(const QString &iText);
+bool IsValidComponentName(const QString &iText);
+QString
+CreateComponentName(const QString &iClassName, const QString &iText, const TComponent *iOwner);
+QString CreateOwnedComponentName(const TComponent *iComponent, const QString &iText);
+QString RenameComponentChecked(const TComponent *iComponent, const QString &iText);
+bool SetComponentName(TComponent *iControl, const QString &iName, QString &iError);
+bool ValidateEditedName(TComponent *iControl,
+                        const QVariant &iValue,
+                        bool &ioError,
+                        QString &ioErrorText);
+
+// Attribute texts: [name].[value],[name].[value]
+
+TAttributeArray ParseAttributes(const QString &iText);
+QString AttributeTextToLines(const QString &iText);
+QString AttributeLinesToText(const QString &iLines);
+bool FindAttributeValue(const QString &iText, const QString &iName, QString &oValue);
+QString GetAttributeValue(const QString &iText, const QString &iName);
+
+// A set of names compared upper-cased and trimmed; duplicates are kept.
+class TNameHashList
+{
+public:
+    explicit TNameHashList(int iSize);
+    ~TNameHashList();
+
+    void Clear();
+    void Init(int iSize);
+    void Init(int iSize, int iMin);
+
+    bool FindName(const QString &iName) const;
+    bool FindName(const QString &iName, int iBucket, int &iIndex) const;
+    void AddName(const QString &iName);
+    bool DeleteName(const QString &iName);
+
+    int Size() const { return FSize; }
+    int BucketCount() const { return FBucketCount; }
+    int NameCount() const { return FNameCount; }
+
+    static QString NameKey(const QString &iName);
+    static quint32 NameHash(const QString &iKey);
+    int BucketOf(const QString &iName) const;
+
+private:
+    int FSize = 0;
+    int FBucketCount = 0;
+    int FNameCount = 0;
+    TNameHashBucketArray FList;
+};
