@@ -5,6 +5,7 @@
 #include "core/forms/WinAbout.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,11 +14,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ServerFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -20,11 +21,6 @@
 
 #include <atomic>
 #include <thread>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

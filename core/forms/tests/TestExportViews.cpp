@@ -7,6 +7,7 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TreeList.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,6 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/forms/UtilExportText.h"
 #include "core/forms/UtilExportXls.h"
 #include "core/forms/UtilExportXlsx.h"
+#include "tests/support/PrintQt.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,11 +16,6 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 void PrintTo(const QJsonArray &iArray, std::ostream *iStream)
 {

@@ -4,6 +4,7 @@
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
 #include "core/forms/WinMessage.h"
+#include "tests/support/PrintQt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,11 +15,6 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/BreadcrumbEdit.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,11 +28,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

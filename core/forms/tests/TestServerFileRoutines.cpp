@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/widgets/BreadcrumbEdit.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,6 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/logic/UtilTranslate.h"
 #include "platform/style/ThemeIcon.h"
 #include "tests/support/IconInk.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,11 +32,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 
@@ -102,12 +98,15 @@ TEST(StyleModulePictures, ComeFromTheResourcesWithTheIconFoldersHidden)
     QIcon::setThemeSearchPaths({ empty.path() });
     {
         TStyleModuleForm module;
-        for (const TImageName &entry : ImageNames())
-            if (entry.Name[0] != ':')
-                for (bool dark : { false, true })
-                    EXPECT_TRUE(QFile::exists(
-                        ThemeImagePath(QLatin1String(entry.Name), entry.Large ? 32 : 16, dark)))
-                        << entry.Name << (dark ? " dark" : " light");
+        for (const TImageName &entry : ImageNames()) {
+            if (entry.Name[0] == ':')
+                continue;
+            for (bool dark : { false, true }) {
+                EXPECT_TRUE(QFile::exists(
+                    ThemeImagePath(QLatin1String(entry.Name), entry.Large ? 32 : 16, dark)))
+                    << entry.Name << (dark ? " dark" : " light");
+            }
+        }
         for (int index : { 7, 10, 178, 252 }) {
             EXPECT_TRUE(SameInk(MainInk(module.SmallLight->Icon(index)), LightInk)) << index;
             EXPECT_TRUE(SameInk(MainInk(module.SmallDark->Icon(index)), DarkInk)) << index;

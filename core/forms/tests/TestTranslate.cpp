@@ -3,6 +3,7 @@
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilTranslateForm.h"
 #include "core/logic/UtilTranslate.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

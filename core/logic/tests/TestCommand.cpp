@@ -7,6 +7,7 @@
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ClientDoubles.h"
 #include "tests/support/ServerFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
 #include "tests/support/ClientDoubles.h"
+#include "tests/support/PrintQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QJsonArray>
 #include <QGuiApplication>
@@ -24,11 +25,6 @@
 
 // The console's connection pointer, handed to the core by the policy.
 TConnection *ConsoleConnection = nullptr;
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -6,13 +6,9 @@
 #include "core/logic/UtilRegistry.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
 #include "tests/support/ServerFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

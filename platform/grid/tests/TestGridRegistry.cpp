@@ -1,7 +1,5 @@
 // Layouts through the registry layer, inside a registry sandbox.
 
-#ifdef MORVEX_GRID_REGISTRY
-
 #include "platform/grid/GridRegistry.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TreeList.h"
@@ -95,5 +93,3 @@ TEST(GridRegistry, TreeListLayoutRoundTrip)
 }
 
 } // namespace
-
-#endif

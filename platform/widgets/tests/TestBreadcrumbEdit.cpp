@@ -1,16 +1,12 @@
 // The breadcrumb edit: its node tree, the selection and the row of buttons.
 
 #include "platform/widgets/BreadcrumbEdit.h"
+#include "tests/support/PrintQt.h"
 
 #include <QPixmap>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

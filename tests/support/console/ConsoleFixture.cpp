@@ -36,8 +36,9 @@ void TConsoleFixture::StartConsole(bool iLogon)
     Server->Reset();
     InitVariables();
     PointConnection();
-    if (iLogon)
+    if (iLogon) {
         ASSERT_TRUE(Connect());
+    }
     Server->ClearLog();
 }
 

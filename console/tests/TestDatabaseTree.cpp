@@ -14,6 +14,7 @@
 #include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QIcon>
@@ -25,11 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

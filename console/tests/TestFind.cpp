@@ -5,6 +5,7 @@
 #include "console/UtilVariable.h"
 #include "console/WinFind.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/PrintQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,11 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

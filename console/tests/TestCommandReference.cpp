@@ -15,6 +15,7 @@
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,11 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

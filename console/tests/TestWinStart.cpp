@@ -16,6 +16,7 @@
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/console/ConsoleFixture.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAction>
 #include <QFile>
@@ -29,11 +30,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 

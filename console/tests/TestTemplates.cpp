@@ -3,13 +3,9 @@
 
 #include "console/UtilTemplates.h"
 #include "core/logic/UtilCommandTable.h"
+#include "tests/support/PrintQt.h"
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &iText, std::ostream *iStream)
-{
-    *iStream << '"' << iText.toStdString() << '"';
-}
 
 namespace {
 
