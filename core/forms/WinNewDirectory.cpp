@@ -2,8 +2,6 @@
 
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilTranslateForm.h"
-#include "core/logic/UtilCommand.h"
-#include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilTranslate.h"
 #include "core/forms/WinMessage.h"
 #include "core/forms/WinServerFile.h"
@@ -73,17 +71,11 @@ void TWinNewDirectoryForm::ButtonOkClick()
         ShowMessageTranslated(QStringLiteral("Directory name is empty."));
         return;
     }
-    TCommand command(true);
-    if (!command.Run(QStringList { QStringLiteral("CREATE DIRECTORY"),
-                                   QStringLiteral("DIRECTORY=[") + FDirectory + u'/'
-                                       + EditDirectory->text() + u']' }))
-        return;
-    const TCommandTable &table = command.Table();
-    const int field = table.FindFieldIndex(QStringLiteral("Directory"));
-    if (table.RecordCount() != 1 || field < 0)
-        return;
-    DialogText = table.GetValue(0, field).toString();
-    accept();
+    if (RunDialogCommand(QStringList { QStringLiteral("CREATE DIRECTORY"),
+                                       QStringLiteral("DIRECTORY=[") + FDirectory + u'/'
+                                           + EditDirectory->text() + u']' },
+                         QStringLiteral("Directory")))
+        accept();
 }
 
 void TWinNewDirectoryForm::ButtonCancelClick()
@@ -93,15 +85,6 @@ void TWinNewDirectoryForm::ButtonCancelClick()
 
 void TWinNewDirectoryForm::keyPressEvent(QKeyEvent *iEvent)
 {
-    if (iEvent->modifiers() == Qt::NoModifier || iEvent->modifiers() == Qt::KeypadModifier) {
-        if (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) {
-            ButtonOk->click();
-            return;
-        }
-        if (iEvent->key() == Qt::Key_Escape) {
-            ButtonCancel->click();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(iEvent);
+    if (!ClickDialogButton(iEvent, ButtonOk, ButtonCancel))
+        QDialog::keyPressEvent(iEvent);
 }

@@ -2,8 +2,6 @@
 
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilTranslateForm.h"
-#include "core/logic/UtilCommand.h"
-#include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilTranslate.h"
 #include "core/forms/WinServerFile.h"
 
@@ -91,17 +89,11 @@ void TWinRenameFileForm::LoadFile(const QString &iFile)
 void TWinRenameFileForm::ButtonOkClick()
 {
     ButtonOk->setFocus();
-    TCommand command(true);
-    if (!command.Run(QStringList { QStringLiteral("RENAME FILE"),
-                                   QStringLiteral("FILE=[") + FFile + u']',
-                                   QStringLiteral("NAME=[") + EditNew->text() + u']' }))
-        return;
-    const TCommandTable &table = command.Table();
-    const int field = table.FindFieldIndex(QStringLiteral("File"));
-    if (table.RecordCount() != 1 || field < 0)
-        return;
-    DialogText = table.GetValue(0, field).toString();
-    accept();
+    if (RunDialogCommand(QStringList { QStringLiteral("RENAME FILE"),
+                                       QStringLiteral("FILE=[") + FFile + u']',
+                                       QStringLiteral("NAME=[") + EditNew->text() + u']' },
+                         QStringLiteral("File")))
+        accept();
 }
 
 void TWinRenameFileForm::ButtonCancelClick()
@@ -111,15 +103,6 @@ void TWinRenameFileForm::ButtonCancelClick()
 
 void TWinRenameFileForm::keyPressEvent(QKeyEvent *iEvent)
 {
-    if (iEvent->modifiers() == Qt::NoModifier || iEvent->modifiers() == Qt::KeypadModifier) {
-        if (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) {
-            ButtonOk->click();
-            return;
-        }
-        if (iEvent->key() == Qt::Key_Escape) {
-            ButtonCancel->click();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(iEvent);
+    if (!ClickDialogButton(iEvent, ButtonOk, ButtonCancel))
+        QDialog::keyPressEvent(iEvent);
 }

@@ -147,6 +147,34 @@ void RefuseCommandCharacters(QLineEdit *iEdit)
     iEdit->setValidator(new TCommandNameValidator(iEdit));
 }
 
+bool RunDialogCommand(const QStringList &iInput, const QString &iField)
+{
+    TCommand command(true);
+    if (!command.Run(iInput))
+        return false;
+    const TCommandTable &table = command.Table();
+    const int field = table.FindFieldIndex(iField);
+    if (table.RecordCount() != 1 || field < 0)
+        return false;
+    DialogText = table.GetValue(0, field).toString();
+    return true;
+}
+
+bool ClickDialogButton(QKeyEvent *iEvent, QPushButton *iOk, QPushButton *iCancel)
+{
+    if (iEvent->modifiers() != Qt::NoModifier && iEvent->modifiers() != Qt::KeypadModifier)
+        return false;
+    if (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) {
+        iOk->click();
+        return true;
+    }
+    if (iEvent->key() == Qt::Key_Escape) {
+        iCancel->click();
+        return true;
+    }
+    return false;
+}
+
 void ForceDirectory(const QString &iPath)
 {
     if (!iPath.isEmpty() && !QFileInfo(iPath).isDir())
@@ -394,17 +422,8 @@ void TWinServerFileForm::done(int iResult)
 
 void TWinServerFileForm::keyPressEvent(QKeyEvent *iEvent)
 {
-    if (iEvent->modifiers() == Qt::NoModifier || iEvent->modifiers() == Qt::KeypadModifier) {
-        if (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) {
-            ButtonOk->click();
-            return;
-        }
-        if (iEvent->key() == Qt::Key_Escape) {
-            ButtonCancel->click();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(iEvent);
+    if (!ClickDialogButton(iEvent, ButtonOk, ButtonCancel))
+        QDialog::keyPressEvent(iEvent);
 }
 
 void TWinServerFileForm::ButtonCancelClick()

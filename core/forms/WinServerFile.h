@@ -46,6 +46,11 @@ QStringList ServerPathFolders(const QString &iPath);
 // line the name goes into, and control characters, which would break it into two; a pasted
 // text that holds one is refused whole.
 void RefuseCommandCharacters(class QLineEdit *iEdit);
+// Runs a file command of the small name dialogs; when its one record holds iField, that value
+// becomes DialogText and the result is true.
+bool RunDialogCommand(const QStringList &iInput, const QString &iField);
+// Return or Enter clicks iOk and Escape clicks iCancel; false for any other key.
+bool ClickDialogButton(class QKeyEvent *iEvent, QPushButton *iOk, QPushButton *iCancel);
 
 // Local folders.
 // Creates the folder (one level) when it does not exist.
