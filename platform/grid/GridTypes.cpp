@@ -40,6 +40,17 @@ QString GridFormatNumber(double iValue, const QString &iFormat)
     return iFormat.left(first) + locale.toString(iValue, 'f', decimals) + iFormat.mid(last + 1);
 }
 
+Qt::ItemFlags GridItemFlags(bool iEditable, const TGridEditorProperties &iEditor)
+{
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const bool writable = iEditable && !iEditor.ReadOnly && iEditor.Kind != TGridEditorKind::None;
+    if (writable)
+        result |= Qt::ItemIsEditable;
+    if (writable && iEditor.Kind == TGridEditorKind::CheckBox)
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
 QVariant GridContentStyleData(const TGridContentStyle &iStyle, int iRole, const QFont &iFont)
 {
     if (iRole == Qt::FontRole) {

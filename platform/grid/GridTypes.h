@@ -58,6 +58,10 @@ struct TGridContentStyle
     bool IsSet() const { return Bold || Italic || TextColor.isValid() || BackColor.isValid(); }
 };
 
+// The flags of a data cell: selectable and draggable, editable where the view is and the
+// cell's editor writes, checkable for a check box.
+Qt::ItemFlags GridItemFlags(bool iEditable, const TGridEditorProperties &iEditor);
+
 class QFont;
 // The style's font (from iFont), text or back colour for a font, foreground or background role;
 // invalid where the style leaves the view's own.

@@ -453,15 +453,7 @@ Qt::ItemFlags TGridViewModel::flags(const QModelIndex &iIndex) const
     const TGridRow &row = FRows.at(iIndex.row());
     if (row.Kind != TGridRowKind::Data)
         return Qt::ItemIsEnabled;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    const TGridEditorProperties &editor = FView->EditorProperties(row.Record, iIndex.column());
-    const bool writable
-        = FView->FEditable && !editor.ReadOnly && editor.Kind != TGridEditorKind::None;
-    if (writable)
-        result |= Qt::ItemIsEditable;
-    if (writable && editor.Kind == TGridEditorKind::CheckBox)
-        result |= Qt::ItemIsUserCheckable;
-    return result;
+    return GridItemFlags(FView->FEditable, FView->EditorProperties(row.Record, iIndex.column()));
 }
 
 void TGridViewModel::sort(int iColumn, Qt::SortOrder iOrder)

@@ -211,15 +211,7 @@ Qt::ItemFlags TTreeListModel::flags(const QModelIndex &iIndex) const
     const int node = NodeOfIndex(iIndex);
     if (node < 0)
         return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    const TGridEditorProperties &editor = FTree->EditorProperties(node, iIndex.column());
-    const bool writable
-        = FTree->FEditable && !editor.ReadOnly && editor.Kind != TGridEditorKind::None;
-    if (writable)
-        result |= Qt::ItemIsEditable;
-    if (writable && editor.Kind == TGridEditorKind::CheckBox)
-        result |= Qt::ItemIsUserCheckable;
-    return result;
+    return GridItemFlags(FTree->FEditable, FTree->EditorProperties(node, iIndex.column()));
 }
 
 void TTreeListModel::sort(int iColumn, Qt::SortOrder iOrder)
