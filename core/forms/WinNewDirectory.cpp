@@ -7,12 +7,10 @@
 #include "core/forms/WinServerFile.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TWinNewDirectoryForm::TWinNewDirectoryForm(QWidget *iParent)
     : QDialog(iParent)
@@ -29,23 +27,10 @@ TWinNewDirectoryForm::TWinNewDirectoryForm(QWidget *iParent)
     EditDirectory->setObjectName(QStringLiteral("EditDirectory"));
     EditDirectory->setMinimumWidth(260);
     RefuseCommandCharacters(EditDirectory);
-    ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
 
     auto *fields = new QFormLayout;
     fields->addRow(LabelDirectory, EditDirectory);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    BuildNameDialog(this, fields, ButtonOk, ButtonCancel);
 
     connect(ButtonOk, &QPushButton::clicked, this, &TWinNewDirectoryForm::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TWinNewDirectoryForm::ButtonCancelClick);

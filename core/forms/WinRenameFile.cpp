@@ -6,12 +6,10 @@
 #include "core/forms/WinServerFile.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TWinRenameFileForm::TWinRenameFileForm(QWidget *iParent)
     : QDialog(iParent)
@@ -42,25 +40,12 @@ TWinRenameFileForm::TWinRenameFileForm(QWidget *iParent)
     EditOld->setEnabled(false);
     EditNew = edit("EditNew");
     RefuseCommandCharacters(EditNew);
-    ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
 
     auto *fields = new QFormLayout;
     fields->addRow(LabelDirectory, EditDirectory);
     fields->addRow(LabelOld, EditOld);
     fields->addRow(LabelNew, EditNew);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonOk);
-    buttons->addWidget(ButtonCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    BuildNameDialog(this, fields, ButtonOk, ButtonCancel);
 
     connect(ButtonOk, &QPushButton::clicked, this, &TWinRenameFileForm::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TWinRenameFileForm::ButtonCancelClick);

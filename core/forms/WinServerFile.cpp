@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +160,25 @@ bool RunDialogCommand(const QStringList &iInput, const QString &iField)
         return false;
     DialogText = table.GetValue(0, field).toString();
     return true;
+}
+
+void BuildNameDialog(QDialog *iForm, QFormLayout *iFields, QPushButton *&oOk, QPushButton *&oCancel)
+{
+    oOk = new QPushButton(QStringLiteral("OK"), iForm);
+    oOk->setObjectName(QStringLiteral("ButtonOk"));
+    oCancel = new QPushButton(QStringLiteral("Cancel"), iForm);
+    oCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    oOk->setAutoDefault(false);
+    oCancel->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(oOk);
+    buttons->addWidget(oCancel);
+    auto *layout = new QVBoxLayout(iForm);
+    layout->addLayout(iFields);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool ClickDialogButton(QKeyEvent *iEvent, QPushButton *iOk, QPushButton *iCancel)

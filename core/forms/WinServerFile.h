@@ -49,6 +49,12 @@ void RefuseCommandCharacters(class QLineEdit *iEdit);
 // Runs a file command of the small name dialogs; when its one record holds iField, that value
 // becomes DialogText and the result is true.
 bool RunDialogCommand(const QStringList &iInput, const QString &iField);
+// The small name dialogs' frame: OK and Cancel (named, no auto default) right-aligned under
+// iFields, the dialog at its fitting size.
+void BuildNameDialog(QDialog *iForm,
+                     class QFormLayout *iFields,
+                     QPushButton *&oOk,
+                     QPushButton *&oCancel);
 // Return or Enter clicks iOk and Escape clicks iCancel; false for any other key.
 bool ClickDialogButton(class QKeyEvent *iEvent, QPushButton *iOk, QPushButton *iCancel);
 
