@@ -239,11 +239,15 @@ bool ShowRecords(TCommandContext &ioContext, TServerReply &oReply, QString &oErr
                         field.Kind == TDbFieldKind::Double ? QStringLiteral("Double")
                                                            : QStringLiteral("String"));
     }
-    for (const TDbRecord &record : std::as_const(table->Records)) {
+    for (qsizetype r = 0; r < table->RecordCount; ++r) {
         if (oReply.RecordCount() >= max)
             break;
-        if (!subtable || table->InSubtable(*subtable, record))
-            oReply.AddRecord(record);
+        if (subtable && !table->InSubtable(ioContext.Database, *subtable, r))
+            continue;
+        QVariantList record;
+        for (qsizetype f = 0; f < table->Fields.size(); ++f)
+            record.append(table->Value(ioContext.Database, f, r));
+        oReply.AddRecord(record);
     }
     return true;
 }
@@ -329,8 +333,8 @@ bool ClearTable(TCommandContext &ioContext, TServerReply &oReply, QString &oErro
     if (!NeededName(ioContext.Script, QStringLiteral("TABLE"), name, oError)
         || !FindTable(ioContext.Database, name, table, oError))
         return false;
-    oReply.AddStatistic(QStringLiteral("Changed Records=%1").arg(table->Records.size()));
-    table->Records.clear();
+    oReply.AddStatistic(QStringLiteral("Changed Records=%1").arg(table->RecordCount));
+    table->ClearRecords();
     return true;
 }
 

@@ -81,22 +81,20 @@ bool SelectTableRecords(TCommandContext &ioContext, TTableQuery &oQuery, QString
                          oQuery.Subtable,
                          oError))
         return false;
-    return SelectRecords(ioContext.Database,
-                         *oQuery.Table,
-                         oQuery.Subtable,
-                         ioContext.Script.LinesOf({ QStringLiteral("FILTER"),
-                                                    QStringLiteral("FILTERTREE"),
-                                                    QStringLiteral("FILTERTREEFACTOR") }),
-                         oQuery.Selection,
-                         oError);
+    TSelectRequest request;
+    request.Subtable = oQuery.Subtable;
+    request.Lines = ioContext.Script.LinesOf({ QStringLiteral("FILTER"),
+                                               QStringLiteral("FILTERTREE"),
+                                               QStringLiteral("FILTERTREEFACTOR") });
+    return SelectRecords(ioContext.Database, *oQuery.Table, request, oQuery.Selection, oError);
 }
 
-// The items (lower case) that the selected records carry for a dimension.
-QSet<QString> OccurringItems(const TTableQuery &iQuery, const TDimensionReader &iReader)
+// The item numbers that the selected records carry for a dimension.
+QSet<qint32> OccurringItems(const TTableQuery &iQuery, const TDimensionReader &iReader)
 {
-    QSet<QString> items;
+    QSet<qint32> items;
     for (qsizetype r : iQuery.Selection.Records)
-        items.insert(iReader.ItemOf(iQuery.Table->Records.at(r)).toLower());
+        items.insert(iReader.ItemOf(r));
     return items;
 }
 
@@ -138,12 +136,13 @@ bool ShowTableItems(TCommandContext &ioContext, TServerReply &oReply, QString &o
     const QString find = ioContext.Script.Value(QStringLiteral("FIND"));
     for (const TColumn &column : std::as_const(columns))
         oReply.AddField(column.Name, QStringLiteral("String"));
-    const QSet<QString> occurring = OccurringItems(query, reader);
-    for (const TDbItem &item : reader.Dimension()->Items) {
+    const QSet<qint32> occurring = OccurringItems(query, reader);
+    const QList<TDbItem> &items = reader.Dimension()->Items;
+    for (qint32 i = 0; i < items.size(); ++i) {
+        const TDbItem &item = items.at(i);
         if (oReply.RecordCount() >= max)
             break;
-        if (!occurring.contains(item.Name.toLower())
-            || !ItemMatches(find, item.Name, item.Captions))
+        if (!occurring.contains(i) || !ItemMatches(find, item.Name, item.Captions))
             continue;
         QVariantList record;
         for (const TColumn &column : std::as_const(columns))
@@ -337,11 +336,12 @@ bool ShowTableTree(TCommandContext &ioContext, TServerReply &oReply, QString &oE
         || !TreeOptions(ioContext.Script, options, oError))
         return false;
     // An item node stays when a record carries its item, a sum node when a descendant stays.
-    const QSet<QString> occurring = OccurringItems(query, reader);
+    const QSet<qint32> occurring = OccurringItems(query, reader);
     QSet<qsizetype> keep;
     for (qsizetype i = tree->Nodes.size() - 1; i >= 0; --i) {
         const TDbTreeNode &node = tree->Nodes.at(i);
-        bool kept = node.IsItem() && occurring.contains(node.Name.toLower());
+        bool kept
+            = node.IsItem() && occurring.contains(qint32(reader.Dimension()->FindItem(node.Name)));
         for (qsizetype child = i + 1; !kept && child < tree->BranchEnd(i); ++child)
             kept = keep.contains(child);
         if (kept)

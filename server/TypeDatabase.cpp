@@ -87,13 +87,35 @@ bool FieldKindFromName(const QString &iName, TDbFieldKind &oKind)
     return false;
 }
 
-bool TDbTable::InSubtable(const TDbSubtable &iSubtable, const TDbRecord &iRecord) const
+QVariant TDbTable::Value(const TDbDatabase &iDatabase, qsizetype iField, qsizetype iRecord) const
+{
+    const TDbField &field = Fields.at(iField);
+    const TDbColumn &column = Columns.at(iField);
+    switch (field.Kind) {
+    case TDbFieldKind::Dimension: {
+        const TDbDimension *dimension = iDatabase.FindDimension(field.Dimension);
+        const qint32 item = column.Items.at(iRecord);
+        return dimension && item >= 0 && item < dimension->Items.size()
+            ? dimension->Items.at(item).Name
+            : QString();
+    }
+    case TDbFieldKind::Double:
+        return column.Numbers.at(iRecord);
+    case TDbFieldKind::String:
+        return column.Texts.at(iRecord);
+    }
+    return {};
+}
+
+bool TDbTable::InSubtable(const TDbDatabase &iDatabase,
+                          const TDbSubtable &iSubtable,
+                          qsizetype iRecord) const
 {
     for (const TDbCondition &condition : iSubtable.Conditions) {
         const qsizetype field = FindField(condition.Field);
         if (field < 0)
             return false;
-        const QString value = iRecord.at(field).toString();
+        const QString value = Value(iDatabase, field, iRecord).toString();
         if (!condition.Items.isEmpty() && !condition.Items.contains(value, Qt::CaseInsensitive))
             return false;
         if (!condition.From.isEmpty() && value < condition.From)
@@ -102,6 +124,47 @@ bool TDbTable::InSubtable(const TDbSubtable &iSubtable, const TDbRecord &iRecord
             return false;
     }
     return true;
+}
+
+qsizetype TDbTable::AppendRecord()
+{
+    for (qsizetype f = 0; f < Fields.size(); ++f) {
+        TDbColumn &column = Columns[f];
+        switch (Fields.at(f).Kind) {
+        case TDbFieldKind::Dimension:
+            column.Items.append(-1);
+            break;
+        case TDbFieldKind::Double:
+            column.Numbers.append(0);
+            break;
+        case TDbFieldKind::String:
+            column.Texts.append(QString());
+            break;
+        }
+    }
+    return RecordCount++;
+}
+
+void TDbTable::TruncateRecords(qsizetype iCount)
+{
+    if (iCount >= RecordCount)
+        return;
+    for (TDbColumn &column : Columns) {
+        column.Items.resize(std::min(column.Items.size(), iCount));
+        column.Numbers.resize(std::min(column.Numbers.size(), iCount));
+        column.Texts.resize(std::min(column.Texts.size(), iCount));
+    }
+    RecordCount = iCount;
+}
+
+void TDbTable::ClearRecords()
+{
+    TruncateRecords(0);
+}
+
+void TDbTable::ShapeColumns()
+{
+    Columns.resize(Fields.size());
 }
 
 TDbDimension *TDbDatabase::FindDimension(const QString &iName)
@@ -218,29 +281,28 @@ bool ValidateTable(const TDbDatabase &iDatabase, const TDbTable &iTable, QString
             return false;
         }
     }
-    for (qsizetype r = 0; r < iTable.Records.size(); ++r) {
-        if (iTable.Records.at(r).size() != iTable.Fields.size()) {
-            oError = QStringLiteral("Table \"%1\": record %2 has %3 values for %4 fields.")
-                         .arg(iTable.Name)
-                         .arg(r + 1)
-                         .arg(iTable.Records.at(r).size())
-                         .arg(iTable.Fields.size());
-            return false;
-        }
-    }
     for (qsizetype f = 0; f < iTable.Fields.size(); ++f) {
         const TDbField &field = iTable.Fields.at(f);
+        const TDbColumn &column = iTable.Columns.value(f);
+        const qsizetype size = field.Kind == TDbFieldKind::Dimension ? column.Items.size()
+            : field.Kind == TDbFieldKind::Double                     ? column.Numbers.size()
+                                                                     : column.Texts.size();
+        if (iTable.Columns.size() != iTable.Fields.size() || size != iTable.RecordCount) {
+            oError = QStringLiteral("Table \"%1\": field \"%2\" holds %3 values for %4 records.")
+                         .arg(iTable.Name, field.Name)
+                         .arg(size)
+                         .arg(iTable.RecordCount);
+            return false;
+        }
         if (field.Kind != TDbFieldKind::Dimension)
             continue;
-        const TDbDimension *dimension = iDatabase.FindDimension(field.Dimension);
-        for (qsizetype r = 0; r < iTable.Records.size(); ++r) {
-            const QString item = iTable.Records.at(r).at(f).toString();
-            if (dimension->FindItem(item) < 0) {
-                oError = QStringLiteral("Table \"%1\": record %2 holds \"%3\", which is not an "
-                                        "item of \"%4\".")
+        const qsizetype items = iDatabase.FindDimension(field.Dimension)->Items.size();
+        for (qsizetype r = 0; r < iTable.RecordCount; ++r) {
+            if (column.Items.at(r) < 0 || column.Items.at(r) >= items) {
+                oError = QStringLiteral("Table \"%1\": record %2 holds no item of \"%3\".")
                              .arg(iTable.Name)
                              .arg(r + 1)
-                             .arg(item, dimension->Name);
+                             .arg(field.Dimension);
                 return false;
             }
         }

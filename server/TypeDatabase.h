@@ -149,20 +149,38 @@ struct TDbTableCalculation
     QStringList Fields;
 };
 
-// One value per table field: the item name (QString) of a Dimension field, a double of a
-// Double field, a QString of a String field.
-using TDbRecord = QVariantList;
+// The values of one table field, one per record: item numbers into the dimension's Items for
+// a Dimension field, doubles for a Double field, texts for a String field.
+struct TDbColumn
+{
+    QList<qint32> Items;
+    QList<double> Numbers;
+    QStringList Texts;
+};
+
+struct TDbDatabase;
 
 struct TDbTable
 {
     QString Name;
     QList<TDbField> Fields;
-    QList<TDbRecord> Records;
+    QList<TDbColumn> Columns; // one per field
+    qsizetype RecordCount = 0;
     QList<TDbSubtable> Subtables;
     QList<TDbTableCalculation> TableCalculations;
 
     qsizetype FindField(const QString &iName) const { return FindByName(Fields, iName); }
-    bool InSubtable(const TDbSubtable &iSubtable, const TDbRecord &iRecord) const;
+    // The value of a record's field: the item name, the double or the text.
+    QVariant Value(const TDbDatabase &iDatabase, qsizetype iField, qsizetype iRecord) const;
+    bool
+    InSubtable(const TDbDatabase &iDatabase, const TDbSubtable &iSubtable, qsizetype iRecord) const;
+    // Appends one record (item -1, 0, empty text) for the caller to fill; gives its index.
+    qsizetype AppendRecord();
+    // Cuts the records back to iCount (undoes appends).
+    void TruncateRecords(qsizetype iCount);
+    void ClearRecords();
+    // Sizes Columns to Fields (after the fields were read).
+    void ShapeColumns();
 };
 
 // Calculations, commands, command groups, links, scripts, texts, variables.
@@ -171,6 +189,15 @@ struct TDbNamed
     QString Name;
     QString Value; // variables
     QStringList Members; // command groups: their commands
+};
+
+// A command that a visual script item can use (SHOW VISUAL COMMANDS).
+struct TDbVisualCommand
+{
+    QString Name;
+    QString Caption;
+    int Count = 0; // input connectors
+    QString Group;
 };
 
 struct TDbUser
@@ -228,6 +255,7 @@ struct TDbDatabase
     QList<TDbNamed> Scripts;
     QList<TDbNamed> Texts;
     QList<TDbNamed> Variables;
+    QList<TDbVisualCommand> VisualCommands;
     QList<TDbUser> Users;
     QList<TDbCommandInfo> Reference;
 

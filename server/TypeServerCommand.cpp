@@ -60,6 +60,9 @@ const TCommandRegistry &ServerCommands()
         RegisterItemCommands(commands);
         RegisterFileCommands(commands);
         RegisterConsoleCommands(commands);
+        RegisterConsolidationCommands(commands);
+        RegisterWriteBackCommands(commands);
+        RegisterVisualCommands(commands);
         return commands;
     }();
     return registry;

@@ -87,6 +87,9 @@ void RegisterCatalogueCommands(TCommandRegistry &ioRegistry);
 void RegisterItemCommands(TCommandRegistry &ioRegistry);
 void RegisterFileCommands(TCommandRegistry &ioRegistry);
 void RegisterConsoleCommands(TCommandRegistry &ioRegistry);
+void RegisterConsolidationCommands(TCommandRegistry &ioRegistry);
+void RegisterWriteBackCommands(TCommandRegistry &ioRegistry);
+void RegisterVisualCommands(TCommandRegistry &ioRegistry);
 
 // Handler helpers.
 QString MissingKey(const QString &iKey);

@@ -174,6 +174,16 @@ QByteArray DatabaseJson(const TDbDatabase &iDatabase)
     root.Add(QStringLiteral("Scripts"), NamedList(iDatabase.Scripts));
     root.Add(QStringLiteral("Texts"), NamedList(iDatabase.Texts));
     root.Add(QStringLiteral("Variables"), NamedList(iDatabase.Variables));
+    TJsonOut visual = TJsonOut::Array();
+    for (const TDbVisualCommand &command : iDatabase.VisualCommands) {
+        TJsonOut object = TJsonOut::Object();
+        object.Add(QStringLiteral("Name"), TJsonOut::Text(command.Name));
+        object.Add(QStringLiteral("Caption"), TJsonOut::Text(command.Caption));
+        object.Add(QStringLiteral("Count"), TJsonOut::Number(command.Count));
+        object.Add(QStringLiteral("Group"), TJsonOut::Text(command.Group));
+        visual.Append(std::move(object));
+    }
+    root.Add(QStringLiteral("VisualCommands"), std::move(visual));
     return root.Write();
 }
 
@@ -284,7 +294,7 @@ QByteArray DimensionsJson(const TDbDatabase &iDatabase)
     return root.Write();
 }
 
-TJsonOut TableJson(const TDbTable &iTable)
+TJsonOut TableJson(const TDbDatabase &iDatabase, const TDbTable &iTable)
 {
     TJsonOut object = TJsonOut::Object();
     object.Add(QStringLiteral("Name"), TJsonOut::Text(iTable.Name));
@@ -327,13 +337,13 @@ TJsonOut TableJson(const TDbTable &iTable)
     }
     object.Add(QStringLiteral("TableCalculations"), std::move(calculations));
     TJsonOut records = TJsonOut::Array();
-    for (const TDbRecord &record : iTable.Records) {
+    for (qsizetype r = 0; r < iTable.RecordCount; ++r) {
         TJsonOut values = TJsonOut::Array();
-        for (qsizetype i = 0; i < record.size(); ++i) {
+        for (qsizetype i = 0; i < iTable.Fields.size(); ++i) {
             if (iTable.Fields.at(i).Kind == TDbFieldKind::Double)
-                values.Append(TJsonOut::Number(record.at(i).toDouble()));
+                values.Append(TJsonOut::Number(iTable.Columns.at(i).Numbers.at(r)));
             else
-                values.Append(TJsonOut::Text(record.at(i).toString()));
+                values.Append(TJsonOut::Text(iTable.Value(iDatabase, i, r).toString()));
         }
         records.Append(std::move(values));
     }
@@ -345,7 +355,7 @@ QByteArray TablesJson(const TDbDatabase &iDatabase)
 {
     TJsonOut tables = TJsonOut::Array();
     for (const TDbTable &table : iDatabase.Tables)
-        tables.Append(TableJson(table));
+        tables.Append(TableJson(iDatabase, table));
     TJsonOut root = TJsonOut::Object();
     root.Add(QStringLiteral("Tables"), std::move(tables));
     return root.Write();
@@ -551,6 +561,16 @@ bool ReadDatabaseFile(const QJsonObject &iRoot, TDbDatabase &ioDatabase, QString
     ioDatabase.Scripts = ReadNamedList(in, iRoot, "Scripts");
     ioDatabase.Texts = ReadNamedList(in, iRoot, "Texts");
     ioDatabase.Variables = ReadNamedList(in, iRoot, "Variables");
+    for (const QJsonValue &value : in.Array(iRoot, "VisualCommands", QStringLiteral("the file"))) {
+        const QJsonObject object = in.Object(value, QStringLiteral("a visual command"));
+        TDbVisualCommand command;
+        command.Name = in.Name(object, QStringLiteral("a visual command"));
+        const QString where = QStringLiteral("visual command \"%1\"").arg(command.Name);
+        command.Caption = in.Text(object, "Caption", where);
+        command.Count = int(in.Number(object, "Count", 0, where));
+        command.Group = in.Text(object, "Group", where);
+        ioDatabase.VisualCommands.append(command);
+    }
     oError = in.Error();
     return !in.Failed();
 }
@@ -668,7 +688,7 @@ bool ReadDimensionsFile(const QJsonObject &iRoot, TDbDatabase &ioDatabase, QStri
     return !in.Failed();
 }
 
-TDbTable ReadTable(TJsonIn &ioIn, const QJsonObject &iObject)
+TDbTable ReadTable(TJsonIn &ioIn, const TDbDatabase &iDatabase, const QJsonObject &iObject)
 {
     TDbTable table;
     table.Name = ioIn.Name(iObject, QStringLiteral("a table"));
@@ -713,8 +733,22 @@ TDbTable ReadTable(TJsonIn &ioIn, const QJsonObject &iObject)
         calculation.Fields = ioIn.Texts(object, "Fields", where);
         table.TableCalculations.append(calculation);
     }
+    table.ShapeColumns();
+    // Item names become item numbers of the field's dimension.
+    QList<const TDbDimension *> dimensions;
+    for (const TDbField &field : std::as_const(table.Fields)) {
+        const TDbDimension *dimension = nullptr;
+        if (field.Kind == TDbFieldKind::Dimension) {
+            dimension = iDatabase.FindDimension(field.Dimension);
+            if (!dimension)
+                ioIn.Fail(
+                    QStringLiteral("Table \"%1\": field \"%2\" names the unknown dimension \"%3\".")
+                        .arg(table.Name, field.Name, field.Dimension));
+        }
+        dimensions.append(dimension);
+    }
     const QJsonArray records = ioIn.Array(iObject, "Records", where);
-    for (qsizetype r = 0; r < records.size(); ++r) {
+    for (qsizetype r = 0; r < records.size() && !ioIn.Failed(); ++r) {
         const QJsonArray values = records.at(r).toArray();
         if (values.size() != table.Fields.size()) {
             ioIn.Fail(QStringLiteral("record %1 of %2 does not hold one value per field.")
@@ -722,20 +756,37 @@ TDbTable ReadTable(TJsonIn &ioIn, const QJsonObject &iObject)
                           .arg(where));
             break;
         }
-        TDbRecord record;
+        const qsizetype record = table.AppendRecord();
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const bool number = table.Fields.at(i).Kind == TDbFieldKind::Double;
+            const TDbFieldKind kind = table.Fields.at(i).Kind;
+            const bool number = kind == TDbFieldKind::Double;
             if (number ? !values.at(i).isDouble() : !values.at(i).isString()) {
                 ioIn.Fail(
                     QStringLiteral("value %1 of record %2 of %3 is not a %4.")
                         .arg(i + 1)
                         .arg(r + 1)
                         .arg(where, number ? QStringLiteral("number") : QStringLiteral("text")));
+                break;
             }
-            record.append(number ? QVariant(values.at(i).toDouble())
-                                 : QVariant(values.at(i).toString()));
+            TDbColumn &column = table.Columns[i];
+            if (kind == TDbFieldKind::Double) {
+                column.Numbers[record] = values.at(i).toDouble();
+            } else if (kind == TDbFieldKind::String) {
+                column.Texts[record] = values.at(i).toString();
+            } else {
+                const QString item = values.at(i).toString();
+                const qsizetype index = dimensions.at(i)->FindItem(item);
+                if (index < 0) {
+                    ioIn.Fail(QStringLiteral("Table \"%1\": record %2 holds \"%3\", which is not "
+                                             "an item of \"%4\".")
+                                  .arg(table.Name)
+                                  .arg(r + 1)
+                                  .arg(item, dimensions.at(i)->Name));
+                    break;
+                }
+                column.Items[record] = qint32(index);
+            }
         }
-        table.Records.append(record);
     }
     return table;
 }
@@ -744,7 +795,8 @@ bool ReadTablesFile(const QJsonObject &iRoot, TDbDatabase &ioDatabase, QString &
 {
     TJsonIn in(QStringLiteral("tables.json"));
     for (const QJsonValue &value : in.Array(iRoot, "Tables", QStringLiteral("the file")))
-        ioDatabase.Tables.append(ReadTable(in, in.Object(value, QStringLiteral("a table"))));
+        ioDatabase.Tables.append(
+            ReadTable(in, ioDatabase, in.Object(value, QStringLiteral("a table"))));
     oError = in.Error();
     return !in.Failed();
 }

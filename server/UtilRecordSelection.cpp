@@ -1,5 +1,8 @@
 #include "server/UtilRecordSelection.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace MorvexServer {
 
 namespace {
@@ -36,6 +39,7 @@ bool TDimensionReader::Open(const TDbDatabase &iDatabase,
                             QString &oError)
 {
     FDimension = iDatabase.FindDimension(iDimension);
+    FMap.clear();
     const QString notInTable
         = QStringLiteral("Dimension \"%1\" is not in table \"%2\".").arg(iDimension, iTable.Name);
     if (!FDimension) {
@@ -46,8 +50,9 @@ bool TDimensionReader::Open(const TDbDatabase &iDatabase,
         const TDbField &field = iTable.Fields.at(i);
         if (field.Kind == TDbFieldKind::Dimension
             && field.Dimension.compare(FDimension->Name, Qt::CaseInsensitive) == 0) {
-            FMode = TMode::Field;
+            FDirect = true;
             FField = i;
+            FColumn = &iTable.Columns.at(i).Items;
             return true;
         }
     }
@@ -57,160 +62,186 @@ bool TDimensionReader::Open(const TDbDatabase &iDatabase,
             if (field.Kind != TDbFieldKind::Dimension)
                 continue;
             const TDbDimension *source = iDatabase.FindDimension(field.Dimension);
-            if (FDimension->Group == QLatin1String("Date") && source->Fixed
-                && source->Group == QLatin1String("Date") && DatePrefix(*source, *FDimension) > 0) {
-                FMode = TMode::Prefix;
-                FField = i;
-                FPrefix = DatePrefix(*source, *FDimension);
-                return true;
+            const int prefix = FDimension->Group == QLatin1String("Date") && source->Fixed
+                    && source->Group == QLatin1String("Date")
+                ? DatePrefix(*source, *FDimension)
+                : 0;
+            const bool attribute
+                = FDimension->Group.isEmpty() && HasAttribute(*source, FDimension->Name);
+            if (prefix == 0 && !attribute)
+                continue;
+            FDirect = false;
+            FField = i;
+            FColumn = &iTable.Columns.at(i).Items;
+            FMap.reserve(source->Items.size());
+            for (const TDbItem &item : source->Items) {
+                const QString name = prefix > 0 ? item.Name.left(prefix)
+                                                : AttributeValue(item.Attributes, FDimension->Name);
+                FMap.append(name.isEmpty() ? -1 : qint32(FDimension->FindItem(name)));
             }
-            if (FDimension->Group.isEmpty() && HasAttribute(*source, FDimension->Name)) {
-                FMode = TMode::Attribute;
-                FField = i;
-                FSource = source;
-                return true;
-            }
+            return true;
         }
     }
     oError = notInTable;
     return false;
 }
 
-QString TDimensionReader::ItemOf(const TDbRecord &iRecord) const
+QString TDimensionReader::NameOf(qsizetype iRecord) const
 {
-    const QString value = iRecord.at(FField).toString();
-    switch (FMode) {
-    case TMode::Field:
-        return value;
-    case TMode::Prefix:
-        return value.left(FPrefix);
-    case TMode::Attribute: {
-        const qsizetype item = FSource->FindItem(value);
-        return item < 0 ? QString()
-                        : AttributeValue(FSource->Items.at(item).Attributes, FDimension->Name);
+    const qint32 item = ItemOf(iRecord);
+    return item < 0 ? QString() : FDimension->Items.at(item).Name;
+}
+
+TRestrictions::TEntry &TRestrictions::EntryFor(const TDimensionReader &iReader)
+{
+    for (TEntry &entry : FEntries) {
+        if (entry.Reader.Dimension() == iReader.Dimension())
+            return entry;
     }
-    }
-    return {};
+    TEntry entry;
+    entry.Reader = iReader;
+    entry.Factors.fill(std::numeric_limits<double>::quiet_NaN(), iReader.Dimension()->Items.size());
+    FEntries.append(entry);
+    return FEntries.last();
 }
 
 namespace {
 
-struct TRestriction
-{
-    TDimensionReader Reader;
-    TItemFactors Items;
-    bool UseFactors = false;
-};
-
-void AddLeaves(const TDbTree &iTree, qsizetype iNode, TItemFactors &ioItems)
+void AddLeaves(const TDbTree &iTree,
+               qsizetype iNode,
+               const TDbDimension &iDimension,
+               TRestrictions::TEntry &ioEntry)
 {
     for (const auto &[leaf, factor] : iTree.Leaves(iNode)) {
-        const QString key = iTree.Nodes.at(leaf).Name.toLower();
-        if (!ioItems.contains(key))
-            ioItems.insert(key, factor);
+        const qsizetype item = iDimension.FindItem(iTree.Nodes.at(leaf).Name);
+        if (item < 0 || ioEntry.Factors.at(item) == ioEntry.Factors.at(item))
+            continue; // named already: the first naming keeps its factor
+        ioEntry.Factors[item] = factor;
+        ioEntry.Named.append(qint32(item));
     }
-}
-
-// The items a FILTER or ITEM line names: the item, or else a node of exactly one tree.
-void AddItemOrNode(const TDbDimension &iDimension, const QString &iName, TItemFactors &ioItems)
-{
-    if (iDimension.FindItem(iName) >= 0) {
-        ioItems.insert(iName.toLower(), 1.0);
-        return;
-    }
-    const TDbTree *found = nullptr;
-    qsizetype node = -1;
-    for (const TDbTree &tree : iDimension.Trees) {
-        const qsizetype index = tree.FindNode(iName);
-        if (index < 0)
-            continue;
-        if (found)
-            return; // ambiguous
-        found = &tree;
-        node = index;
-    }
-    if (found)
-        AddLeaves(*found, node, ioItems);
-}
-
-bool ReadRestriction(const TDbDatabase &iDatabase,
-                     const TDbTable &iTable,
-                     const TScriptLine &iLine,
-                     QList<TRestriction> &ioRestrictions,
-                     QString &oError)
-{
-    const QString key = iLine.Key.toUpper();
-    const bool tree = key.startsWith(QLatin1String("FILTERTREE"));
-    const QStringList parts = DottedParts(iLine.Value);
-    if (parts.size() != (tree ? 3 : 2) || parts.first().isEmpty()) {
-        oError = QStringLiteral("Invalid line \"%1=%2\".").arg(iLine.Key, iLine.Value);
-        return false;
-    }
-    TDimensionReader reader;
-    if (!reader.Open(iDatabase, iTable, parts.first(), oError))
-        return false;
-    TRestriction *restriction = nullptr;
-    for (TRestriction &existing : ioRestrictions) {
-        if (existing.Reader.Dimension() == reader.Dimension())
-            restriction = &existing;
-    }
-    if (!restriction) {
-        ioRestrictions.append({ reader, {}, false });
-        restriction = &ioRestrictions.last();
-    }
-    const TDbDimension &dimension = *reader.Dimension();
-    if (!tree) {
-        AddItemOrNode(dimension, parts.at(1), restriction->Items);
-        return true;
-    }
-    const qsizetype treeIndex = FindByName(dimension.Trees, parts.at(1));
-    if (treeIndex < 0)
-        return true; // selects nothing
-    const TDbTree &found = dimension.Trees.at(treeIndex);
-    const qsizetype node = found.FindNode(parts.at(2));
-    if (node >= 0)
-        AddLeaves(found, node, restriction->Items);
-    if (key == QLatin1String("FILTERTREEFACTOR"))
-        restriction->UseFactors = true;
-    return true;
 }
 
 } // namespace
 
+bool TRestrictions::Add(const TDbDatabase &iDatabase,
+                        const TDbTable &iTable,
+                        const QStringList &iParts,
+                        bool iTree,
+                        bool iUseFactors,
+                        bool iRefuseUnknown,
+                        QString &oError)
+{
+    TDimensionReader reader;
+    if (!reader.Open(iDatabase, iTable, iParts.first(), oError))
+        return false;
+    TEntry &entry = EntryFor(reader);
+    if (iUseFactors)
+        entry.UseFactors = true;
+    const TDbDimension &dimension = *reader.Dimension();
+    const auto unknown = [&](const QString &iName) {
+        if (iRefuseUnknown)
+            oError = QStringLiteral("Item \"%1\" not found in dimension \"%2\".")
+                         .arg(iName, dimension.Name);
+        return !iRefuseUnknown;
+    };
+    if (!iTree) {
+        const QString &name = iParts.at(1);
+        const qsizetype item = dimension.FindItem(name);
+        if (item >= 0) {
+            if (entry.Factors.at(item) != entry.Factors.at(item)) {
+                entry.Factors[item] = 1.0;
+                entry.Named.append(qint32(item));
+            }
+            return true;
+        }
+        // Not an item: a node of exactly one tree.
+        const TDbTree *found = nullptr;
+        qsizetype node = -1;
+        for (const TDbTree &tree : dimension.Trees) {
+            const qsizetype index = tree.FindNode(name);
+            if (index < 0)
+                continue;
+            if (found)
+                return unknown(name); // a node of several trees names nothing
+            found = &tree;
+            node = index;
+        }
+        if (!found)
+            return unknown(name);
+        AddLeaves(*found, node, dimension, entry);
+        return true;
+    }
+    const qsizetype treeIndex = FindByName(dimension.Trees, iParts.at(1));
+    if (treeIndex < 0) {
+        if (iRefuseUnknown)
+            oError = QStringLiteral("Tree \"%1\" not found in dimension \"%2\".")
+                         .arg(iParts.at(1), dimension.Name);
+        return !iRefuseUnknown;
+    }
+    const TDbTree &tree = dimension.Trees.at(treeIndex);
+    const qsizetype node = tree.FindNode(iParts.at(2));
+    if (node < 0) {
+        if (iRefuseUnknown)
+            oError = QStringLiteral("Tree item \"%1\" not found in tree \"%2\".")
+                         .arg(iParts.at(2), tree.Name);
+        return !iRefuseUnknown;
+    }
+    AddLeaves(tree, node, dimension, entry);
+    return true;
+}
+
 bool SelectRecords(const TDbDatabase &iDatabase,
                    const TDbTable &iTable,
-                   const TDbSubtable *iSubtable,
-                   const QList<TScriptLine> &iLines,
+                   const TSelectRequest &iRequest,
                    TSelection &oSelection,
                    QString &oError)
 {
     oSelection = TSelection();
-    QList<TRestriction> restrictions;
-    for (const TScriptLine &line : iLines) {
-        if (RestrictionKeys.contains(line.Key.toUpper())
-            && !ReadRestriction(iDatabase, iTable, line, restrictions, oError))
+    oSelection.FieldFactors.fill(1.0, iTable.Fields.size());
+    if (iRequest.Calculation) {
+        for (qsizetype f = 0; f < iTable.Fields.size(); ++f) {
+            if (iTable.Fields.at(f).Kind == TDbFieldKind::Double
+                && (iRequest.Calculation->Fields.isEmpty()
+                    || iRequest.Calculation->Fields.contains(iTable.Fields.at(f).Name,
+                                                             Qt::CaseInsensitive)))
+                oSelection.FieldFactors[f] = iRequest.Calculation->Factor;
+        }
+    }
+    TRestrictions &restrictions = oSelection.Restrictions;
+    for (const TScriptLine &line : iRequest.Lines) {
+        const QString key = line.Key.toUpper();
+        if (!RestrictionKeys.contains(key))
+            continue;
+        const bool tree = key.startsWith(QLatin1String("FILTERTREE"));
+        const QStringList parts = DottedParts(line.Value);
+        if (parts.size() != (tree ? 3 : 2) || parts.first().isEmpty()) {
+            oError = QStringLiteral("Invalid line \"%1=%2\".").arg(line.Key, line.Value);
+            return false;
+        }
+        if (!restrictions.Add(iDatabase,
+                              iTable,
+                              parts,
+                              tree,
+                              !iRequest.WriteBack && key == QLatin1String("FILTERTREEFACTOR"),
+                              iRequest.WriteBack,
+                              oError))
             return false;
     }
-    for (qsizetype r = 0; r < iTable.Records.size(); ++r) {
-        const TDbRecord &record = iTable.Records.at(r);
-        if (iSubtable && !iTable.InSubtable(*iSubtable, record))
+    const QList<const TRestrictions *> groups
+        = iRequest.GroupsToFilters ? *iRequest.GroupsToFilters : QList<const TRestrictions *>();
+    for (qsizetype r = 0; r < iTable.RecordCount; ++r) {
+        if (iRequest.Subtable && !iTable.InSubtable(iDatabase, *iRequest.Subtable, r))
             continue;
         double factor = 1;
-        bool match = true;
-        for (const TRestriction &restriction : std::as_const(restrictions)) {
-            const auto it
-                = restriction.Items.constFind(restriction.Reader.ItemOf(record).toLower());
-            if (it == restriction.Items.constEnd()) {
-                match = false;
-                break;
-            }
-            if (restriction.UseFactors)
-                factor *= it.value();
-        }
-        if (match) {
-            oSelection.Records.append(r);
-            oSelection.Factors.append(factor);
-        }
+        if (!restrictions.Matches(r, factor))
+            continue;
+        if (!groups.isEmpty()
+            && std::none_of(groups.begin(), groups.end(), [r](const TRestrictions *iGroup) {
+                   return iGroup->Matches(r);
+               }))
+            continue;
+        oSelection.Records.append(r);
+        oSelection.Factors.append(factor);
     }
     return true;
 }

@@ -6,13 +6,14 @@
 #include <QList>
 #include <QString>
 
-// Reading items from records, narrowing a table's records by subtable and restriction lines,
-// and writing items under a format.
+// Reading items from records, narrowing a table's records by subtable, table calculation,
+// restriction lines and field groups, and writing items under a format.
 namespace MorvexServer {
 
-// How the item of a dimension is read from a record of a table: from the field of that
-// dimension, or derived when the table lacks it ("Month" and "Year" from a "Day" field, a fixed
-// dimension without a group from an attribute of a table dimension's items).
+// How the item of a dimension is read from a record of a table: the item number of the field
+// of that dimension, or derived when the table lacks it ("Month" and "Year" from a "Day" field,
+// a fixed dimension without a group from an attribute of a table dimension's items) through a
+// table built once per source item when the reader opens.
 class TDimensionReader
 {
 public:
@@ -20,27 +21,77 @@ public:
               const TDbTable &iTable,
               const QString &iDimension,
               QString &oError);
-    QString ItemOf(const TDbRecord &iRecord) const;
+    // The item number in Dimension()'s items; -1 when the record derives none.
+    qint32 ItemOf(qsizetype iRecord) const
+    {
+        const qint32 item = FColumn->at(iRecord);
+        return FDirect || item < 0 ? item : FMap.at(item);
+    }
+    QString NameOf(qsizetype iRecord) const;
     const TDbDimension *Dimension() const { return FDimension; }
+    // True when the dimension is a field of the table (not derived).
+    bool IsField() const { return FDirect; }
+    qsizetype Field() const { return FField; }
 
 private:
-    enum class TMode { Field, Prefix, Attribute };
     const TDbDimension *FDimension = nullptr;
-    TMode FMode = TMode::Field;
+    const QList<qint32> *FColumn = nullptr;
     qsizetype FField = -1;
-    int FPrefix = 0;
-    const TDbDimension *FSource = nullptr; // the field's dimension, for attributes
+    bool FDirect = true;
+    QList<qint32> FMap; // source item number -> item number, or -1
 };
 
-struct TSelection
+// Restriction sets: per dimension the items a line names ("[D].[I]": the item, or a node of
+// exactly one tree of D; "[D].[T].[N]": the "Item" leaves below node N), each with its factor
+// relative to the node. Sets on one dimension are alternatives, sets on different dimensions
+// must all hold. The field groups of a "GROUP…" line are such a set too.
+class TRestrictions
 {
-    QList<qsizetype> Records; // indexes into the table's records, in stored order
-    QList<double> Factors; // per selected record, from FILTERTREEFACTOR lines (else 1)
-};
+public:
+    struct TEntry
+    {
+        TDimensionReader Reader;
+        QList<double> Factors; // per item of the dimension; NaN when not named
+        bool UseFactors = false;
+        QList<qint32> Named; // the named items, in first-named order
+    };
 
-// The items a restriction names: the item, or the "Item" leaves below a tree node, each with
-// its factor relative to the node.
-using TItemFactors = QHash<QString, double>; // lower-case item name
+    // Adds one dotted reference. iTree: the reference is "[D].[T].[N]". iRefuseUnknown
+    // refuses an item or node that does not exist (write-back); else it names nothing.
+    bool Add(const TDbDatabase &iDatabase,
+             const TDbTable &iTable,
+             const QStringList &iParts,
+             bool iTree,
+             bool iUseFactors,
+             bool iRefuseUnknown,
+             QString &oError);
+    bool IsEmpty() const { return FEntries.isEmpty(); }
+    // True when the record is in every dimension's set; multiplies ioFactor by the factors.
+    bool Matches(qsizetype iRecord, double &ioFactor) const
+    {
+        for (const TEntry &entry : FEntries) {
+            const qint32 item = entry.Reader.ItemOf(iRecord);
+            if (item < 0)
+                return false;
+            const double factor = entry.Factors.at(item);
+            if (factor != factor) // NaN: not named
+                return false;
+            if (entry.UseFactors)
+                ioFactor *= factor;
+        }
+        return true;
+    }
+    bool Matches(qsizetype iRecord) const
+    {
+        double factor = 1;
+        return Matches(iRecord, factor);
+    }
+    const QList<TEntry> &Entries() const { return FEntries; }
+
+private:
+    TEntry &EntryFor(const TDimensionReader &iReader);
+    QList<TEntry> FEntries;
+};
 
 // "FILTER=[D].[I]", "ITEM=[D].[I]", "FILTERTREE=[D].[T].[N]", "FILTERTREEFACTOR=[D].[T].[N]".
 inline const QStringList RestrictionKeys { QStringLiteral("FILTER"),
@@ -48,14 +99,34 @@ inline const QStringList RestrictionKeys { QStringLiteral("FILTER"),
                                            QStringLiteral("FILTERTREEFACTOR"),
                                            QStringLiteral("ITEM") };
 
-// Narrows the records of a table: first the subtable (none when empty), then the restriction
-// lines. Lines on one dimension are alternatives, lines on different dimensions must all hold.
-// Names that do not exist select nothing; a dimension that the table lacks and that cannot be
-// derived is refused.
+struct TSelectRequest
+{
+    const TDbSubtable *Subtable = nullptr;
+    // Consolidations only: changes the Double fields of every record.
+    const TDbTableCalculation *Calculation = nullptr;
+    // Lines whose keys are RestrictionKeys are read; others are skipped.
+    QList<TScriptLine> Lines;
+    // Write-back: unknown items and nodes are refused, factors are not applied.
+    bool WriteBack = false;
+    // GROUPSTOFILTERS=True: records that match none of these groups are dropped (nothing is
+    // dropped when there are none).
+    const QList<const TRestrictions *> *GroupsToFilters = nullptr;
+};
+
+struct TSelection
+{
+    QList<qsizetype> Records; // indexes into the table's records, in stored order
+    QList<double> Factors; // per selected record, from FILTERTREEFACTOR lines (else 1)
+    QList<double> FieldFactors; // per table field, from the table calculation (else 1)
+    TRestrictions Restrictions; // what the restriction lines named
+};
+
+// Narrows the records of a table in this order: subtable, table calculation, restriction lines,
+// groups to filters. Names that do not exist select nothing (write-back: refused); a dimension
+// that the table lacks and that cannot be derived is refused.
 bool SelectRecords(const TDbDatabase &iDatabase,
                    const TDbTable &iTable,
-                   const TDbSubtable *iSubtable,
-                   const QList<TScriptLine> &iLines,
+                   const TSelectRequest &iRequest,
                    TSelection &oSelection,
                    QString &oError);
 

@@ -1,5 +1,9 @@
 #include "server/UtilRequestScript.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -135,6 +139,23 @@ bool ScriptInt(const QString &iValue, qint64 &oValue)
         return false;
     oValue = trimmed.toLongLong();
     return true;
+}
+
+bool ScriptNumber(const QString &iValue, double &oValue)
+{
+    const QString trimmed = iValue.trimmed();
+    if (trimmed.isEmpty()) {
+        oValue = 0;
+        return true;
+    }
+    // Decimal only: no hexadecimal, no "nan" or "inf", nothing that overflows.
+    static const QRegularExpression pattern(
+        QStringLiteral("^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$"));
+    if (!pattern.match(trimmed).hasMatch())
+        return false;
+    bool ok = false;
+    oValue = QLocale::c().toDouble(trimmed, &ok);
+    return ok && std::isfinite(oValue);
 }
 
 QList<QPair<QString, QString>> ParseAttributes(const QString &iText)

@@ -57,6 +57,9 @@ QStringList DottedParts(const QString &iValue);
 bool ScriptBool(const QString &iValue);
 // Decimal, optionally negative; false for anything else.
 bool ScriptInt(const QString &iValue, qint64 &oValue);
+// A C-locale decimal number, the empty text being 0; false for hexadecimal, non-finite and
+// overflowing texts.
+bool ScriptNumber(const QString &iValue, double &oValue);
 // Parses a "[name].[value],[name].[value]" attribute text into name/value pairs.
 QList<QPair<QString, QString>> ParseAttributes(const QString &iText);
 QString AttributeValue(const QString &iAttributes, const QString &iName);

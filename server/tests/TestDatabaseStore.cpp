@@ -46,10 +46,14 @@ TEST(DatabaseStore, LoadsTheDemo)
     EXPECT_GE(day->FindItem(QStringLiteral("2024-02-29")), 0);
     const TDbTable *sales = database.FindTable(QStringLiteral("Sales"));
     ASSERT_TRUE(sales);
+    ASSERT_EQ(sales->RecordCount, 12);
     double amount = 0;
-    for (const TDbRecord &record : sales->Records)
-        amount += record.at(3).toDouble();
+    for (double value : sales->Columns.at(3).Numbers)
+        amount += value;
     EXPECT_EQ(amount, 1870);
+    // Dimension fields hold item numbers into their dimension.
+    EXPECT_EQ(sales->Columns.at(0).Items.first(), 0); // DE
+    EXPECT_EQ(sales->Value(database, 2, 10).toString(), QStringLiteral("2023-12-31"));
     EXPECT_EQ(database.Users.size(), 3);
     for (const TDbUser &user : database.Users)
         EXPECT_TRUE(user.PasswordHash.startsWith(QLatin1String("$argon2id$")))

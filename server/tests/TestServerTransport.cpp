@@ -256,8 +256,8 @@ TEST_F(Transport, SaveDatabaseWritesTheDataFolderOnly)
     ASSERT_TRUE(MorvexServer::LoadDatabase(FServer.DataDir(), database, error))
         << error.toStdString();
     ASSERT_TRUE(database.FindTable("Plan"));
-    EXPECT_TRUE(database.FindTable("Plan")->Records.isEmpty());
-    EXPECT_EQ(database.FindTable("Sales")->Records.size(), 12);
+    EXPECT_EQ(database.FindTable("Plan")->RecordCount, 0);
+    EXPECT_EQ(database.FindTable("Sales")->RecordCount, 12);
 }
 
 // Without --test-controls there is no "/control/"; the demo folder itself is never the data
