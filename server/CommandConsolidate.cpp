@@ -147,7 +147,8 @@ private:
 
     QVariant Aggregate(const TColumnLine &iLine, const QList<qsizetype> &iPositions) const;
     // The value columns over a set of selection positions; dimension columns stay empty.
-    QVariantList Values(const QList<qsizetype> &iPositions) const;
+    // iCalculate false: the caller fills the dimension columns and calls Calculate.
+    QVariantList Values(const QList<qsizetype> &iPositions, bool iCalculate = true) const;
     void Calculate(QVariantList &ioValues) const;
     QVariant Evaluate(const TVisualGroup &iGroup,
                       qsizetype iItem,
@@ -519,7 +520,7 @@ QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
     return {};
 }
 
-QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions) const
+QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions, bool iCalculate) const
 {
     QVariantList values;
     values.reserve(FLines.size());
@@ -531,7 +532,8 @@ QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions) const
         else
             values.append(0.0);
     }
-    Calculate(values);
+    if (iCalculate)
+        Calculate(values);
     return values;
 }
 
@@ -719,9 +721,10 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
         }
     }
     for (TResultRow &row : rows) {
-        row.Values = Values(row.Positions);
+        row.Values = Values(row.Positions, false);
         for (qsizetype c : std::as_const(dimensions))
             row.Values[c] = ItemText(FLines.at(c), row.Items.at(c));
+        Calculate(row.Values);
     }
     // Totals first, then the SORT lines, then the dimension columns in item order.
     const auto compareItems
@@ -797,11 +800,12 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
             for (qsizetype g = r; g < rows.size() && compareItems(rows.at(g), row, 0, t + 1) == 0;
                  ++g)
                 positions += rows.at(g).Positions;
-            QVariantList values = Values(positions);
+            QVariantList values = Values(positions, false);
             for (qsizetype d = 0; d <= t; ++d) {
                 const qsizetype c = dimensions.at(d);
                 values[c] = ItemText(FLines.at(c), row.Items.at(c));
             }
+            Calculate(values);
             const qsizetype c = dimensions.at(t);
             const qint32 item = row.Items.at(c);
             totalRow(int(base + t + 1),

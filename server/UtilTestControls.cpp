@@ -1,5 +1,7 @@
 #include "server/UtilTestControls.h"
 
+#include "server/UtilDataControls.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -235,6 +237,12 @@ int TServerControls::Handle(const QString &iCommand, const QByteArray &iBody, QB
         request = document.object();
     }
     const QJsonObject ok { { QStringLiteral("Ok"), true } };
+    QJsonObject data;
+    int status = 200;
+    if (HandleDataControl(FServer, iCommand, request, status, data)) {
+        oReply = JsonText(data);
+        return status;
+    }
     if (iCommand == QLatin1String("ping")) {
         oReply = JsonText(ok);
         return 200;

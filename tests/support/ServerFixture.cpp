@@ -340,3 +340,38 @@ QJsonArray TServerFixture::RequestLog(const QString &iCommand, qint64 iSince)
         return {};
     return reply.value(QStringLiteral("Entries")).toArray();
 }
+
+QJsonObject TServerFixture::TableRecords(const QString &iTable)
+{
+    QJsonObject reply;
+    QString error;
+    return Control(QStringLiteral("table"), { { QStringLiteral("Table"), iTable } }, reply, error)
+        ? reply
+        : QJsonObject();
+}
+
+bool TServerFixture::SetTableRecords(const QString &iTable, const QJsonArray &iRecords)
+{
+    return Control(
+        QStringLiteral("table/set"),
+        { { QStringLiteral("Table"), iTable }, { QStringLiteral("Records"), iRecords } });
+}
+
+QJsonObject TServerFixture::DimensionItems(const QString &iDimension)
+{
+    QJsonObject reply;
+    QString error;
+    return Control(QStringLiteral("dimension"),
+                   { { QStringLiteral("Dimension"), iDimension } },
+                   reply,
+                   error)
+        ? reply
+        : QJsonObject();
+}
+
+bool TServerFixture::SetDimensionItems(const QString &iDimension, const QJsonArray &iItems)
+{
+    return Control(
+        QStringLiteral("dimension/set"),
+        { { QStringLiteral("Dimension"), iDimension }, { QStringLiteral("Items"), iItems } });
+}

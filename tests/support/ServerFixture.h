@@ -80,6 +80,14 @@ public:
     bool Reset() { return Control(QStringLiteral("reset")); }
     bool ExpireSessions() { return Control(QStringLiteral("sessions/expire")); }
 
+    // A table's records as {"Fields": [{"Name", "Kind"}], "Records": [[value per field]]}
+    // (items by name) and a dimension's items as {"Items": [{"Name", "Captions",
+    // "Attributes"}]}, read and replaced directly; empty objects or false on failure.
+    QJsonObject TableRecords(const QString &iTable);
+    bool SetTableRecords(const QString &iTable, const QJsonArray &iRecords);
+    QJsonObject DimensionItems(const QString &iDimension);
+    bool SetDimensionItems(const QString &iDimension, const QJsonArray &iItems);
+
     // The server's standard error so far, for failure messages.
     QString ServerErrors() const;
 
