@@ -46,6 +46,8 @@ struct TColumnLine
     double Divisor = 1;
     bool Grouped = false;
     TRestrictions Groups;
+    QString DateCalc; // "Year" or "YearToDate"; empty for every other word
+    qint64 Offset = 0; // years
     const TVisualGroup *Visual = nullptr;
 
     bool IsDimension() const { return Role == TRole::Dimension || Role == TRole::Total; }
@@ -145,7 +147,15 @@ private:
     void AddDefaultLines();
     bool Select(QString &oError);
 
-    QVariant Aggregate(const TColumnLine &iLine, const QList<qsizetype> &iPositions) const;
+    QVariant Aggregate(const TColumnLine &iLine, const QList<qsizetype> &iPositions) const
+    {
+        return Aggregate(iLine, FSelection, iPositions);
+    }
+    QVariant Aggregate(const TColumnLine &iLine,
+                       const TSelection &iSelection,
+                       const QList<qsizetype> &iPositions) const;
+    // Date calculation and offset of GROUP… lines for a records row (iItems per column line).
+    void DateValues(const QList<qint32> &iItems, QVariantList &ioValues) const;
     // The value columns over a set of selection positions; dimension columns stay empty.
     // iCalculate false: the caller fills the dimension columns and calls Calculate.
     QVariantList Values(const QList<qsizetype> &iPositions, bool iCalculate = true) const;
@@ -176,6 +186,11 @@ private:
     QList<TColumnLine> FLines;
     QList<TSortLine> FSort;
     TSelection FSelection;
+    // For date calculations: the selection without the lines on date dimensions, and the
+    // table's own date field.
+    TSelection FDateFree;
+    TDimensionReader FDateField;
+    bool FDates = false;
 };
 
 bool TConsolidation::ReadHeader(QString &oError)
@@ -320,11 +335,15 @@ bool TConsolidation::ReadValueLine(const TScriptLine &iLine, const QString &iKey
     }
     if (line.Grouped && entries.size() > 1) {
         const QStringList date = DottedParts(entries.at(1));
-        qint64 offset = 0;
         if (date.size() != 2
-            || !ScriptInt(date.first().isEmpty() ? QStringLiteral("0") : date.first(), offset)) {
+            || !ScriptInt(date.first().isEmpty() ? QStringLiteral("0") : date.first(), line.Offset)
+            || qAbs(line.Offset) > 1000) {
             oError = invalid;
             return false;
+        }
+        for (const char *word : { "Year", "YearToDate" }) {
+            if (date.at(1).compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                line.DateCalc = QLatin1String(word);
         }
     }
     FLines.append(line);
@@ -411,13 +430,39 @@ bool TConsolidation::Select(QString &oError)
                                       QStringLiteral("FILTERTREEFACTOR") });
     if (FGroupsToFilters)
         request.GroupsToFilters = &groups;
-    return SelectRecords(FDatabase, *FTable, request, FSelection, oError);
+    if (!SelectRecords(FDatabase, *FTable, request, FSelection, oError))
+        return false;
+    FDates = std::any_of(FLines.begin(), FLines.end(), [](const TColumnLine &iLine) {
+        return !iLine.DateCalc.isEmpty() || iLine.Offset != 0;
+    });
+    if (!FDates)
+        return true;
+    // A date calculation reaches beyond the row's own date: select again without the lines on
+    // date dimensions, and read the dates from the table's first fixed "Date" field.
+    FDates = false;
+    for (const TDbField &field : FTable->Fields) {
+        const TDbDimension *dimension = field.Kind == TDbFieldKind::Dimension
+            ? FDatabase.FindDimension(field.Dimension)
+            : nullptr;
+        if (dimension && dimension->Fixed && dimension->Group == QLatin1String("Date")) {
+            FDates = FDateField.Open(FDatabase, *FTable, dimension->Name, oError);
+            break;
+        }
+    }
+    if (!FDates)
+        return true;
+    request.Lines.removeIf([&](const TScriptLine &iLine) {
+        const TDbDimension *dimension = FDatabase.FindDimension(DottedParts(iLine.Value).value(0));
+        return dimension && dimension->Group == QLatin1String("Date");
+    });
+    return SelectRecords(FDatabase, *FTable, request, FDateFree, oError);
 }
 
 QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
+                                   const TSelection &iSelection,
                                    const QList<qsizetype> &iPositions) const
 {
-    const QList<qsizetype> &records = FSelection.Records;
+    const QList<qsizetype> &records = iSelection.Records;
     const bool narrow = iLine.Grouped && !iLine.Groups.IsEmpty();
     const auto included = [&](qsizetype iPosition) {
         return !narrow || iLine.Groups.Matches(records.at(iPosition));
@@ -433,10 +478,10 @@ QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
     switch (iLine.FieldKind) {
     case TDbFieldKind::Double: {
         const QList<double> &numbers = FTable->Columns.at(iLine.Field).Numbers;
-        const double fieldFactor = FSelection.FieldFactors.at(iLine.Field);
+        const double fieldFactor = iSelection.FieldFactors.at(iLine.Field);
         const auto value = [&](qsizetype iPosition) {
             return numbers.at(records.at(iPosition)) * fieldFactor
-                * FSelection.Factors.at(iPosition);
+                * iSelection.Factors.at(iPosition);
         };
         double result = 0;
         qsizetype count = 0;
@@ -518,6 +563,68 @@ QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
     }
     }
     return {};
+}
+
+void TConsolidation::DateValues(const QList<qint32> &iItems, QVariantList &ioValues) const
+{
+    if (!FDates)
+        return;
+    // The row's date: its deepest date column, else a filter to one day, month or year.
+    QString date;
+    const auto isDate
+        = [](const TDbDimension *iDimension) { return iDimension->Group == QLatin1String("Date"); };
+    for (qsizetype c = 0; c < FLines.size(); ++c) {
+        const TColumnLine &line = FLines.at(c);
+        if (line.IsDimension() && isDate(line.Reader.Dimension()) && iItems.at(c) >= 0) {
+            const QString name = line.Reader.Dimension()->Items.at(iItems.at(c)).Name;
+            if (name.size() > date.size())
+                date = name;
+        }
+    }
+    for (const TRestrictions::TEntry &entry : FSelection.Restrictions.Entries()) {
+        if (date.isEmpty() && isDate(entry.Reader.Dimension()) && entry.Named.size() == 1)
+            date = entry.Reader.Dimension()->Items.at(entry.Named.first()).Name;
+    }
+    bool yearOk = false;
+    const int year = date.left(4).toInt(&yearOk);
+    if (!yearOk)
+        return;
+    for (qsizetype c = 0; c < FLines.size(); ++c) {
+        const TColumnLine &line = FLines.at(c);
+        if (line.Role != TRole::Value || (line.DateCalc.isEmpty() && line.Offset == 0))
+            continue;
+        const QString shifted
+            = QStringLiteral("%1").arg(year + line.Offset, 4, 10, QLatin1Char('0'));
+        QString from = shifted + date.mid(4);
+        QString to = from;
+        if (!line.DateCalc.isEmpty()) {
+            from = shifted + QStringLiteral("-01-01");
+            to = line.DateCalc == QLatin1String("Year") || date.size() == 4
+                ? shifted + QStringLiteral("-12-31")
+                : shifted + date.mid(4) + QStringLiteral("-99").right(date.size() == 7 ? 3 : 0);
+        }
+        // The records of the period that match the row's other dimension columns.
+        QList<qsizetype> positions;
+        for (qsizetype p = 0; p < FDateFree.Records.size(); ++p) {
+            const qsizetype record = FDateFree.Records.at(p);
+            // Compared on the shorter of the two texts: "2023-12-31" lies in "2023".
+            const QString day = FDateField.NameOf(record);
+            const qsizetype length = std::min(day.size(), from.size());
+            if (day.isEmpty() || day.left(length) < from.left(length)
+                || day.left(length) > to.left(length))
+                continue;
+            bool match = true;
+            for (qsizetype d = 0; d < FLines.size() && match; ++d) {
+                const TColumnLine &dimension = FLines.at(d);
+                if (dimension.IsDimension() && !isDate(dimension.Reader.Dimension())
+                    && iItems.at(d) >= 0)
+                    match = dimension.Reader.ItemOf(record) == iItems.at(d);
+            }
+            if (match)
+                positions.append(p);
+        }
+        ioValues[c] = Aggregate(line, FDateFree, positions);
+    }
 }
 
 QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions, bool iCalculate) const
@@ -724,6 +831,7 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
         row.Values = Values(row.Positions, false);
         for (qsizetype c : std::as_const(dimensions))
             row.Values[c] = ItemText(FLines.at(c), row.Items.at(c));
+        DateValues(row.Items, row.Values);
         Calculate(row.Values);
     }
     // Totals first, then the SORT lines, then the dimension columns in item order.
@@ -788,7 +896,10 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
     if (grand) {
         QList<qsizetype> all(selected);
         std::iota(all.begin(), all.end(), qsizetype(0));
-        totalRow(1, QStringLiteral("Total"), Values(all));
+        QVariantList values = Values(all, false);
+        DateValues(QList<qint32>(FLines.size(), -1), values);
+        Calculate(values);
+        totalRow(1, QStringLiteral("Total"), values);
     }
     qint64 records = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -801,10 +912,13 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
                  ++g)
                 positions += rows.at(g).Positions;
             QVariantList values = Values(positions, false);
+            QList<qint32> items(FLines.size(), -1);
             for (qsizetype d = 0; d <= t; ++d) {
                 const qsizetype c = dimensions.at(d);
                 values[c] = ItemText(FLines.at(c), row.Items.at(c));
+                items[c] = row.Items.at(c);
             }
+            DateValues(items, values);
             Calculate(values);
             const qsizetype c = dimensions.at(t);
             const qint32 item = row.Items.at(c);

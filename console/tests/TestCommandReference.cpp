@@ -118,10 +118,10 @@ TEST_F(CommandReferenceTest, DemoTreeIsGroupedAndSorted)
 {
     FTree->LoadCommandsTree();
     const QStringList roots = Outline(*FTree, true);
-    ASSERT_GE(roots.size(), 5);
-    EXPECT_EQ(roots.mid(0, 5),
-              QStringList({ "Catalogue", "Database", "Files", "Session", "Tables" }));
-    EXPECT_EQ(roots.last(), QStringLiteral("SAVE DATABASE"));
+    EXPECT_EQ(
+        roots,
+        QStringList(
+            { "Catalogue", "Database", "Files", "Session", "Tables", "Visual", "SAVE DATABASE" }));
     const QTreeWidgetItem *catalogue = FTree->topLevelItem(0);
     ASSERT_GE(catalogue->childCount(), 3);
     EXPECT_EQ(catalogue->child(0)->text(0), QStringLiteral("Items"));
@@ -131,7 +131,15 @@ TEST_F(CommandReferenceTest, DemoTreeIsGroupedAndSorted)
     const QTreeWidgetItem *records = FindNode(*FTree, QStringLiteral("Records"));
     ASSERT_TRUE(records);
     EXPECT_EQ(records->parent(), FTree->topLevelItem(4));
-    EXPECT_GE(records->childCount(), 1);
+    EXPECT_EQ(records->childCount(), 3); // SET RECORD, SHOW RECORDS, SPREAD RECORDS
+    const QTreeWidgetItem *tables = FTree->topLevelItem(4);
+    ASSERT_EQ(tables->childCount(), 2);
+    EXPECT_EQ(tables->child(0)->text(0), QStringLiteral("Consolidation"));
+    EXPECT_EQ(tables->child(0)->childCount(), 4);
+    EXPECT_EQ(tables->child(1), records);
+    const QTreeWidgetItem *visual = FTree->topLevelItem(5);
+    ASSERT_EQ(visual->childCount(), 1);
+    EXPECT_EQ(visual->child(0)->text(0), QStringLiteral("SHOW VISUAL COMMANDS"));
     EXPECT_EQ(FindNode(*FTree, QStringLiteral("SHOW ITEMS"))->data(0, TCommandsTree::ImageRole),
               13);
     EXPECT_EQ(catalogue->data(0, TCommandsTree::ImageRole), 0);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -207,4 +209,123 @@ TEST(Concurrency, EightClientsMixingReadsAndFileWrites)
     onDisk.sort(Qt::CaseInsensitive);
     EXPECT_EQ(onDisk, expectedNames) << "no file lost, no temporary file left";
     EXPECT_TRUE(server.IsRunning());
+}
+
+namespace {
+
+// One logged-on client that sends requests the way the add-in does.
+class TRpcClient
+{
+public:
+    explicit TRpcClient(int iPort)
+        : FClient("127.0.0.1", iPort)
+    {
+        FClient.set_keep_alive(true);
+        FClient.set_read_timeout(120, 0);
+    }
+
+    bool Logon()
+    {
+        TTestReply reply;
+        if (!Send({ "CONNECT", "USER=Sys", "PASSWORD=", "DATABASE=Demo" }, reply, false))
+            return false;
+        FUid = reply.Table.FieldValue("Uid").toString();
+        return !FUid.isEmpty();
+    }
+
+    bool Send(QStringList iLines, TTestReply &oReply, bool iSession = true)
+    {
+        if (iSession)
+            iLines.append("Uid=" + FUid);
+        const httplib::Headers headers { { "Accept", "application/octet-stream" },
+                                         { "User-Agent", "Windows Manager" } };
+        const httplib::Result result = FClient.Post("/rpc",
+                                                    headers,
+                                                    TServerFixture::Script(iLines).toStdString(),
+                                                    "text/plain; charset=utf-8");
+        return result && ReadReply(QByteArray::fromStdString(result->body), oReply)
+            && oReply.Accepted();
+    }
+
+private:
+    httplib::Client FClient;
+    QString FUid;
+};
+
+} // namespace
+
+// Readers sum the DE amounts while writers double them 100 times in all: a half-applied
+// write-back would show as a total that is not 440 times a power of two.
+TEST(Concurrency, WriteBackIsSeenWholeOrNotAtAll)
+{
+    TServerFixture server;
+    QString error;
+    ASSERT_TRUE(server.Start(error)) << error.toStdString();
+    constexpr int ReaderCount = 4;
+    constexpr int WritesPerWriter = 50;
+    std::atomic<int> writersLeft { 2 };
+    std::mutex mutex;
+    QStringList failures;
+    int reads = 0;
+    const auto fail = [&](const QString &iText) {
+        std::lock_guard lock(mutex);
+        if (failures.size() < 20)
+            failures.append(iText);
+    };
+    const QStringList sum {
+        "CONSOLIDATE RECORDS", "TABLE=[Sales]", "SUM=[Amount]", "FILTER=[Region].[DE]"
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < ReaderCount; ++i) {
+        threads.emplace_back([&] {
+            TRpcClient client(server.Port());
+            if (!client.Logon())
+                return fail("reader logon failed");
+            // At least one read after the writers ended.
+            for (bool last = false; !last;) {
+                last = writersLeft.load() == 0;
+                TTestReply reply;
+                if (!client.Send(sum, reply))
+                    return fail("read refused: " + reply.Error());
+                const double total = reply.Table.GetValue(0, 0).toDouble();
+                int exponent = 0;
+                const double mantissa = std::frexp(total / 440, &exponent);
+                if (mantissa != 0.5)
+                    return fail(QStringLiteral("DE total %1").arg(total, 0, 'g', 17));
+                std::lock_guard lock(mutex);
+                ++reads;
+            }
+        });
+    }
+    for (const char *key : { "FACTOR=[Amount].[2]", "PERCENT=[Amount].[100]" }) {
+        threads.emplace_back([&, key] {
+            TRpcClient client(server.Port());
+            if (client.Logon()) {
+                for (int i = 0; i < WritesPerWriter; ++i) {
+                    TTestReply reply;
+                    if (!client.Send({ "SPREAD RECORDS",
+                                       "TABLE=[Sales]",
+                                       key,
+                                       "CREATE=False",
+                                       "NEEDALLDIMENSIONS=False",
+                                       "FILTER=[Region].[DE]" },
+                                     reply))
+                        fail("write refused: " + reply.Error());
+                }
+            } else {
+                fail("writer logon failed");
+            }
+            --writersLeft;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_GE(reads, ReaderCount);
+
+    TRpcClient client(server.Port());
+    ASSERT_TRUE(client.Logon());
+    TTestReply reply;
+    ASSERT_TRUE(client.Send(sum, reply));
+    EXPECT_EQ(reply.Table.GetValue(0, 0).toDouble(), std::ldexp(440.0, 100));
 }
