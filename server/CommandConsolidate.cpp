@@ -123,6 +123,53 @@ bool IsNull(const QVariant &iValue)
                                                 : iValue.toString().isEmpty();
 }
 
+// What a number line needs while the records stream by: sum, count, smallest and largest.
+struct TAccumulator
+{
+    double Sum = 0;
+    qsizetype Count = 0;
+    double Min = 0;
+    double Max = 0;
+
+    void Add(double iValue)
+    {
+        Min = Count == 0 ? iValue : std::min(Min, iValue);
+        Max = Count == 0 ? iValue : std::max(Max, iValue);
+        Sum += iValue;
+        ++Count;
+    }
+};
+
+// A value line that can be computed while the records stream by, without keeping them.
+bool IsStreamed(const TColumnLine &iLine)
+{
+    if (iLine.Role != TRole::Value || !iLine.DateCalc.isEmpty() || iLine.Offset != 0
+        || iLine.Calc == TCalc::CountItems)
+        return false;
+    return iLine.FieldKind == TDbFieldKind::Double || iLine.Calc == TCalc::Count
+        || (iLine.FieldKind == TDbFieldKind::Dimension
+            && (iLine.Calc == TCalc::Sum || iLine.Calc == TCalc::Average));
+}
+
+QVariant Accumulated(const TColumnLine &iLine, const TAccumulator &iAccumulator)
+{
+    if (iLine.Calc == TCalc::Count || iLine.FieldKind != TDbFieldKind::Double)
+        return double(iAccumulator.Count);
+    switch (iLine.Calc) {
+    case TCalc::Sum:
+        return iAccumulator.Sum / iLine.Divisor;
+    case TCalc::Average:
+        return (iAccumulator.Count == 0 ? 0 : iAccumulator.Sum / double(iAccumulator.Count))
+            / iLine.Divisor;
+    case TCalc::Max:
+        return iAccumulator.Max / iLine.Divisor;
+    case TCalc::Min:
+        return iAccumulator.Min / iLine.Divisor;
+    default:
+        return 0.0;
+    }
+}
+
 // One consolidation request, read and resolved against the database.
 class TConsolidation
 {
@@ -158,7 +205,14 @@ private:
     void DateValues(const QList<qint32> &iItems, QVariantList &ioValues) const;
     // The value columns over a set of selection positions; dimension columns stay empty.
     // iCalculate false: the caller fills the dimension columns and calls Calculate.
-    QVariantList Values(const QList<qsizetype> &iPositions, bool iCalculate = true) const;
+    QVariantList Values(const QList<qsizetype> &iPositions,
+                        bool iCalculate = true,
+                        const QList<TAccumulator> *iAccumulators = nullptr) const;
+    // Adds one record to the accumulators of the streamed lines.
+    void Accumulate(const QList<qsizetype> &iStreamed,
+                    qsizetype iRecord,
+                    qsizetype iPosition,
+                    QList<TAccumulator> &ioAccumulators) const;
     void Calculate(QVariantList &ioValues) const;
     QVariant Evaluate(const TVisualGroup &iGroup,
                       qsizetype iItem,
@@ -480,8 +534,7 @@ QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
         const QList<double> &numbers = FTable->Columns.at(iLine.Field).Numbers;
         const double fieldFactor = iSelection.FieldFactors.at(iLine.Field);
         const auto value = [&](qsizetype iPosition) {
-            return numbers.at(records.at(iPosition)) * fieldFactor
-                * iSelection.Factors.at(iPosition);
+            return numbers.at(records.at(iPosition)) * fieldFactor * iSelection.Factor(iPosition);
         };
         double result = 0;
         qsizetype count = 0;
@@ -627,12 +680,36 @@ void TConsolidation::DateValues(const QList<qint32> &iItems, QVariantList &ioVal
     }
 }
 
-QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions, bool iCalculate) const
+void TConsolidation::Accumulate(const QList<qsizetype> &iStreamed,
+                                qsizetype iRecord,
+                                qsizetype iPosition,
+                                QList<TAccumulator> &ioAccumulators) const
+{
+    const double factor = FSelection.Factor(iPosition);
+    TAccumulator *accumulator = ioAccumulators.data();
+    for (qsizetype c : iStreamed) {
+        const TColumnLine &line = FLines.at(c);
+        if (!line.Grouped || line.Groups.IsEmpty() || line.Groups.Matches(iRecord)) {
+            accumulator->Add(line.FieldKind == TDbFieldKind::Double
+                                 ? FTable->Columns.at(line.Field).Numbers.at(iRecord)
+                                     * FSelection.FieldFactors.at(line.Field) * factor
+                                 : 0);
+        }
+        ++accumulator;
+    }
+}
+
+QVariantList TConsolidation::Values(const QList<qsizetype> &iPositions,
+                                    bool iCalculate,
+                                    const QList<TAccumulator> *iAccumulators) const
 {
     QVariantList values;
     values.reserve(FLines.size());
+    qsizetype streamed = 0;
     for (const TColumnLine &line : FLines) {
-        if (line.Role == TRole::Value)
+        if (iAccumulators && IsStreamed(line))
+            values.append(Accumulated(line, iAccumulators->at(streamed++)));
+        else if (line.Role == TRole::Value)
             values.append(Aggregate(line, iPositions));
         else if (line.IsDimension() || line.Role == TRole::CalcString)
             values.append(QString());
@@ -767,7 +844,8 @@ void TConsolidation::AddColumns(TServerReply &oReply) const
 struct TResultRow
 {
     QList<qint32> Items; // per column line: the item of a dimension column, else -1
-    QList<qsizetype> Positions; // selection positions
+    QList<qsizetype> Positions; // selection positions, when a line needs them
+    QList<TAccumulator> Accumulators; // per streamed line
     QVariantList Values;
 };
 
@@ -785,12 +863,24 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
     }
     QList<TResultRow> rows;
     const qsizetype selected = FSelection.Records.size();
+    // Lines that stream keep no positions; totals and the other lines need them.
+    QList<qsizetype> streamed;
+    bool needPositions = FKind == TKind::Totals;
+    for (qsizetype c = 0; c < FLines.size(); ++c) {
+        if (IsStreamed(FLines.at(c)))
+            streamed.append(c);
+        else if (FLines.at(c).Role == TRole::Value)
+            needPositions = true;
+    }
     if (dimensions.isEmpty()) {
         // Exactly one row over all selected records, also when none are selected.
         TResultRow row;
         row.Items.fill(-1, FLines.size());
         row.Positions.resize(selected);
         std::iota(row.Positions.begin(), row.Positions.end(), qsizetype(0));
+        row.Accumulators.resize(streamed.size());
+        for (qsizetype p = 0; p < selected; ++p)
+            Accumulate(streamed, FSelection.Records.at(p), p, row.Accumulators);
         rows.append(row);
     } else {
         // Rows keyed by their items in a mixed radix (item + 1 per dimension); a key that does
@@ -806,29 +896,44 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
             else
                 radix *= size;
         }
+        // A small key space is indexed directly, a larger one hashed.
+        const bool dense = fits && radix <= (quint64(1) << 20);
+        std::vector<qsizetype> rowOfKey(dense ? size_t(radix) : 0, 0);
         QHash<quint64, qsizetype> byKey;
         QHash<QByteArray, qsizetype> byBytes;
         QList<qint32> items(FLines.size(), -1);
+        QList<const TDimensionReader *> readers;
+        for (qsizetype c : std::as_const(dimensions))
+            readers.append(&FLines.at(c).Reader);
+        qint32 *itemData = items.data();
         for (qsizetype p = 0; p < selected; ++p) {
             const qsizetype record = FSelection.Records.at(p);
             quint64 key = 0;
-            for (qsizetype d = 0; d < dimensions.size(); ++d) {
-                const qint32 item = FLines.at(dimensions.at(d)).Reader.ItemOf(record);
-                items[dimensions.at(d)] = item;
+            for (qsizetype d = 0; d < readers.size(); ++d) {
+                const qint32 item = readers.at(d)->ItemOf(record);
+                itemData[dimensions.at(d)] = item;
                 key += quint64(item + 1) * scales.at(d);
             }
-            qsizetype &row = fits ? byKey[key]
-                                  : byBytes[QByteArray(reinterpret_cast<const char *>(items.data()),
-                                                       items.size() * qsizetype(sizeof(qint32)))];
+            qsizetype &row = dense ? rowOfKey[size_t(key)]
+                : fits             ? byKey[key]
+                       : byBytes[QByteArray(reinterpret_cast<const char *>(items.data()),
+                                            items.size() * qsizetype(sizeof(qint32)))];
             if (row == 0) {
-                rows.append({ items, {}, {} });
+                // A deep copy: itemData keeps writing into items.
+                rows.append({ QList<qint32>(items.begin(), items.end()),
+                              {},
+                              QList<TAccumulator>(streamed.size()),
+                              {} });
                 row = rows.size();
             }
-            rows[row - 1].Positions.append(p);
+            TResultRow &target = rows[row - 1];
+            if (needPositions)
+                target.Positions.append(p);
+            Accumulate(streamed, record, p, target.Accumulators);
         }
     }
     for (TResultRow &row : rows) {
-        row.Values = Values(row.Positions, false);
+        row.Values = Values(row.Positions, false, &row.Accumulators);
         for (qsizetype c : std::as_const(dimensions))
             row.Values[c] = ItemText(FLines.at(c), row.Items.at(c));
         DateValues(row.Items, row.Values);

@@ -229,6 +229,12 @@ bool SelectRecords(const TDbDatabase &iDatabase,
     }
     const QList<const TRestrictions *> groups
         = iRequest.GroupsToFilters ? *iRequest.GroupsToFilters : QList<const TRestrictions *>();
+    // Factors are kept only when a line asks for them.
+    const bool factors
+        = std::any_of(restrictions.Entries().begin(),
+                      restrictions.Entries().end(),
+                      [](const TRestrictions::TEntry &iEntry) { return iEntry.UseFactors; });
+    oSelection.Records.reserve(iTable.RecordCount);
     for (qsizetype r = 0; r < iTable.RecordCount; ++r) {
         if (iRequest.Subtable && !iTable.InSubtable(iDatabase, *iRequest.Subtable, r))
             continue;
@@ -241,7 +247,8 @@ bool SelectRecords(const TDbDatabase &iDatabase,
                }))
             continue;
         oSelection.Records.append(r);
-        oSelection.Factors.append(factor);
+        if (factors)
+            oSelection.Factors.append(factor);
     }
     return true;
 }

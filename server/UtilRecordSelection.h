@@ -116,9 +116,14 @@ struct TSelectRequest
 struct TSelection
 {
     QList<qsizetype> Records; // indexes into the table's records, in stored order
-    QList<double> Factors; // per selected record, from FILTERTREEFACTOR lines (else 1)
+    QList<double> Factors; // per selected record, from FILTERTREEFACTOR lines; empty: all 1
     QList<double> FieldFactors; // per table field, from the table calculation (else 1)
     TRestrictions Restrictions; // what the restriction lines named
+
+    double Factor(qsizetype iPosition) const
+    {
+        return Factors.isEmpty() ? 1.0 : Factors.at(iPosition);
+    }
 };
 
 // Narrows the records of a table in this order: subtable, table calculation, restriction lines,
