@@ -131,13 +131,24 @@ struct TAccumulator
     double Min = 0;
     double Max = 0;
 
-    void Add(double iValue)
+    void Add(double iValue, bool iExtremes)
     {
-        Min = Count == 0 ? iValue : std::min(Min, iValue);
-        Max = Count == 0 ? iValue : std::max(Max, iValue);
+        if (iExtremes) {
+            Min = Count == 0 ? iValue : std::min(Min, iValue);
+            Max = Count == 0 ? iValue : std::max(Max, iValue);
+        }
         Sum += iValue;
         ++Count;
     }
+};
+
+// A streamed line, resolved to what the loop over the records reads.
+struct TStream
+{
+    const double *Numbers = nullptr; // the Double field's column; null for counts
+    double FieldFactor = 1;
+    const TRestrictions *Groups = nullptr; // the line's own groups, when it has any
+    bool Extremes = false; // MIN or MAX
 };
 
 // A value line that can be computed while the records stream by, without keeping them.
@@ -209,7 +220,7 @@ private:
                         bool iCalculate = true,
                         const QList<TAccumulator> *iAccumulators = nullptr) const;
     // Adds one record to the accumulators of the streamed lines.
-    void Accumulate(const QList<qsizetype> &iStreamed,
+    void Accumulate(const QList<TStream> &iStreams,
                     qsizetype iRecord,
                     qsizetype iPosition,
                     QList<TAccumulator> &ioAccumulators) const;
@@ -680,20 +691,18 @@ void TConsolidation::DateValues(const QList<qint32> &iItems, QVariantList &ioVal
     }
 }
 
-void TConsolidation::Accumulate(const QList<qsizetype> &iStreamed,
+void TConsolidation::Accumulate(const QList<TStream> &iStreams,
                                 qsizetype iRecord,
                                 qsizetype iPosition,
                                 QList<TAccumulator> &ioAccumulators) const
 {
     const double factor = FSelection.Factor(iPosition);
     TAccumulator *accumulator = ioAccumulators.data();
-    for (qsizetype c : iStreamed) {
-        const TColumnLine &line = FLines.at(c);
-        if (!line.Grouped || line.Groups.IsEmpty() || line.Groups.Matches(iRecord)) {
-            accumulator->Add(line.FieldKind == TDbFieldKind::Double
-                                 ? FTable->Columns.at(line.Field).Numbers.at(iRecord)
-                                     * FSelection.FieldFactors.at(line.Field) * factor
-                                 : 0);
+    for (const TStream &stream : iStreams) {
+        if (!stream.Groups || stream.Groups->Matches(iRecord)) {
+            accumulator->Add(stream.Numbers ? stream.Numbers[iRecord] * stream.FieldFactor * factor
+                                            : 0,
+                             stream.Extremes);
         }
         ++accumulator;
     }
@@ -864,13 +873,22 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
     QList<TResultRow> rows;
     const qsizetype selected = FSelection.Records.size();
     // Lines that stream keep no positions; totals and the other lines need them.
-    QList<qsizetype> streamed;
+    QList<TStream> streamed;
     bool needPositions = FKind == TKind::Totals;
-    for (qsizetype c = 0; c < FLines.size(); ++c) {
-        if (IsStreamed(FLines.at(c)))
-            streamed.append(c);
-        else if (FLines.at(c).Role == TRole::Value)
+    for (const TColumnLine &line : std::as_const(FLines)) {
+        if (IsStreamed(line)) {
+            TStream stream;
+            if (line.FieldKind == TDbFieldKind::Double && line.Calc != TCalc::Count) {
+                stream.Numbers = FTable->Columns.at(line.Field).Numbers.constData();
+                stream.FieldFactor = FSelection.FieldFactors.at(line.Field);
+            }
+            if (line.Grouped && !line.Groups.IsEmpty())
+                stream.Groups = &line.Groups;
+            stream.Extremes = line.Calc == TCalc::Min || line.Calc == TCalc::Max;
+            streamed.append(stream);
+        } else if (line.Role == TRole::Value) {
             needPositions = true;
+        }
     }
     if (dimensions.isEmpty()) {
         // Exactly one row over all selected records, also when none are selected.
@@ -1093,31 +1111,18 @@ bool TConsolidation::TreeRows(TServerReply &oReply, QString &oError)
     if (!reader.Open(FDatabase, *FTable, parts.at(0), oError))
         return false;
     const TDbDimension &dimension = *reader.Dimension();
-    const qsizetype treeIndex = FindByName(dimension.Trees, parts.at(1));
-    if (treeIndex < 0) {
-        oError = QStringLiteral("Tree \"%1\" not found in dimension \"%2\".")
-                     .arg(parts.at(1), dimension.Name);
-        return false;
-    }
-    const TDbTree &tree = dimension.Trees.at(treeIndex);
+    const TDbTree *found = nullptr;
     qsizetype begin = 0;
-    qsizetype end = tree.Nodes.size();
-    const QString subtree = Unbracket(FScript.Value(QStringLiteral("SUBTREE")));
-    if (!subtree.isEmpty()) {
-        begin = -1;
-        for (const TDbSubtree &entry : dimension.Subtrees) {
-            if (entry.Name.compare(subtree, Qt::CaseInsensitive) == 0
-                && entry.Tree.compare(tree.Name, Qt::CaseInsensitive) == 0) {
-                begin = tree.FindNode(entry.Node);
-                end = tree.BranchEnd(begin);
-            }
-        }
-        if (begin < 0) {
-            oError = QStringLiteral("Subtree \"%1\" not found in tree \"%2\".")
-                         .arg(subtree, tree.Name);
-            return false;
-        }
-    }
+    qsizetype end = 0;
+    if (!FindTree(dimension, parts.at(1), found, oError)
+        || !TreeRange(dimension,
+                      *found,
+                      Unbracket(FScript.Value(QStringLiteral("SUBTREE"))),
+                      begin,
+                      end,
+                      oError))
+        return false;
+    const TDbTree &tree = *found;
     qint64 maxLevel = 0;
     const QString level = FScript.Value(QStringLiteral("LEVEL"), QStringLiteral("0"));
     if (!ScriptInt(level, maxLevel) || maxLevel < 0) {
@@ -1157,46 +1162,20 @@ bool TConsolidation::TreeRows(TServerReply &oReply, QString &oError)
     }
     const bool dropNulls = !FNulls;
     const int offset = begin < end ? tree.Nodes.at(begin).Level - 1 : 0;
-    int hiddenBelow = std::numeric_limits<int>::max(); // level of an invisible ancestor
-    for (qsizetype i = begin; i < end; ++i) {
+    for (qsizetype i : tree.Shown(begin, end, false)) {
         const TDbTreeNode &node = tree.Nodes.at(i);
-        if (node.Level > hiddenBelow)
-            continue;
-        hiddenBelow = std::numeric_limits<int>::max();
-        if (!node.Visible) {
-            hiddenBelow = node.Level;
-            continue;
-        }
         const int rowLevel = node.Level - offset;
         if ((maxLevel > 0 && rowLevel > maxLevel) || (sumsOnly && node.IsItem()))
             continue;
-        if (dropNulls) {
-            // Dropped only when it and every visible descendant are empty.
-            bool empty = true;
-            int hidden = std::numeric_limits<int>::max();
-            for (qsizetype j = i; j < tree.BranchEnd(i) && empty; ++j) {
-                const TDbTreeNode &below = tree.Nodes.at(j);
-                if (below.Level > hidden)
-                    continue;
-                hidden = std::numeric_limits<int>::max();
-                if (!below.Visible) {
-                    hidden = below.Level;
-                    continue;
-                }
-                empty = IsNullRow(values.at(j - begin));
-            }
-            if (empty)
-                continue;
-        }
-        QStringList captions = node.Captions;
-        QString attributes = node.Attributes;
-        if (node.IsItem()) {
-            const qsizetype item = dimension.FindItem(node.Name);
-            if (item >= 0) {
-                captions = dimension.Items.at(item).Captions;
-                attributes = dimension.Items.at(item).Attributes;
-            }
-        }
+        // NULLS=False: dropped only when it and every visible descendant are empty.
+        const QList<qsizetype> branch = tree.Shown(i, tree.BranchEnd(i), false);
+        if (dropNulls && std::all_of(branch.begin(), branch.end(), [&](qsizetype iNode) {
+                return IsNullRow(values.at(iNode - begin));
+            }))
+            continue;
+        QStringList captions;
+        QString attributes;
+        dimension.NodeTexts(node, captions, attributes);
         oReply.AddRecord(QVariantList { rowLevel,
                                         node.Type,
                                         FormatItem(format, node.Name, captions, attributes) }

@@ -190,56 +190,11 @@ void AddNodeRecord(TServerReply &oReply,
                    const TDbTreeNode &iNode,
                    int iLevel)
 {
-    QStringList captions = iNode.Captions;
-    QString attributes = iNode.Attributes;
-    if (iNode.IsItem()) {
-        const qsizetype item = iDimension.FindItem(iNode.Name);
-        if (item >= 0) {
-            captions = iDimension.Items.at(item).Captions;
-            attributes = iDimension.Items.at(item).Attributes;
-        }
-    }
+    QStringList captions;
+    QString attributes;
+    iDimension.NodeTexts(iNode, captions, attributes);
     oReply.AddRecord(QVariantList { iLevel, iNode.Type, iNode.Name } + CaptionValues(captions)
                      + QVariantList { attributes, iNode.Factor });
-}
-
-bool FindTree(const TDbDimension &iDimension,
-              const QString &iName,
-              const TDbTree *&oTree,
-              QString &oError)
-{
-    const qsizetype index = FindByName(iDimension.Trees, iName);
-    if (index < 0) {
-        oError = QStringLiteral("Tree \"%1\" not found in dimension \"%2\".")
-                     .arg(iName, iDimension.Name);
-        return false;
-    }
-    oTree = &iDimension.Trees.at(index);
-    return true;
-}
-
-// The node range of the whole tree or of a subtree's branch.
-bool TreeRange(const TDbDimension &iDimension,
-               const TDbTree &iTree,
-               const QString &iSubtree,
-               qsizetype &oBegin,
-               qsizetype &oEnd,
-               QString &oError)
-{
-    oBegin = 0;
-    oEnd = iTree.Nodes.size();
-    if (iSubtree.isEmpty())
-        return true;
-    for (const TDbSubtree &subtree : iDimension.Subtrees) {
-        if (subtree.Name.compare(iSubtree, Qt::CaseInsensitive) == 0
-            && subtree.Tree.compare(iTree.Name, Qt::CaseInsensitive) == 0) {
-            oBegin = iTree.FindNode(subtree.Node);
-            oEnd = iTree.BranchEnd(oBegin);
-            return true;
-        }
-    }
-    oError = QStringLiteral("Subtree \"%1\" not found in tree \"%2\".").arg(iSubtree, iTree.Name);
-    return false;
 }
 
 // Depth-first, parents before children; levels renumbered from 1 within a subtree.
@@ -255,16 +210,8 @@ bool AddTreeRecords(TServerReply &oReply,
         return false;
     AddTreeFields(oReply);
     const int offset = begin < end ? iTree.Nodes.at(begin).Level - 1 : 0;
-    int hiddenBelow = std::numeric_limits<int>::max(); // level of an invisible ancestor
-    for (qsizetype i = begin; i < end; ++i) {
+    for (qsizetype i : iTree.Shown(begin, end, iOptions.Invisibles)) {
         const TDbTreeNode &node = iTree.Nodes.at(i);
-        if (node.Level > hiddenBelow)
-            continue;
-        hiddenBelow = std::numeric_limits<int>::max();
-        if (!node.Visible && !iOptions.Invisibles) {
-            hiddenBelow = node.Level;
-            continue;
-        }
         const int level = node.Level - offset;
         if ((iOptions.Keep && !iOptions.Keep->contains(i))
             || (iOptions.Level > 0 && level > iOptions.Level)

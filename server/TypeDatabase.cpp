@@ -1,5 +1,7 @@
 #include "server/TypeDatabase.h"
 
+#include <limits>
+
 namespace MorvexServer {
 
 qsizetype TDbTree::FindNode(const QString &iName) const
@@ -36,6 +38,37 @@ QList<QPair<qsizetype, double>> TDbTree::Leaves(qsizetype iIndex) const
             leaves.append({ i, factors.at(depth) });
     }
     return leaves;
+}
+
+QList<qsizetype> TDbTree::Shown(qsizetype iBegin, qsizetype iEnd, bool iInvisibles) const
+{
+    QList<qsizetype> shown;
+    int hiddenBelow = std::numeric_limits<int>::max(); // level of an invisible ancestor
+    for (qsizetype i = iBegin; i < iEnd; ++i) {
+        const TDbTreeNode &node = Nodes.at(i);
+        if (node.Level > hiddenBelow)
+            continue;
+        hiddenBelow = std::numeric_limits<int>::max();
+        if (!node.Visible && !iInvisibles) {
+            hiddenBelow = node.Level;
+            continue;
+        }
+        shown.append(i);
+    }
+    return shown;
+}
+
+void TDbDimension::NodeTexts(const TDbTreeNode &iNode,
+                             QStringList &oCaptions,
+                             QString &oAttributes) const
+{
+    oCaptions = iNode.Captions;
+    oAttributes = iNode.Attributes;
+    const qsizetype item = iNode.IsItem() ? FindItem(iNode.Name) : -1;
+    if (item >= 0) {
+        oCaptions = Items.at(item).Captions;
+        oAttributes = Items.at(item).Attributes;
+    }
 }
 
 qsizetype TDbDimension::FindItem(const QString &iName) const

@@ -55,6 +55,9 @@ struct TDbTree
     // The "Item" nodes at or below iIndex, each with the product of the factors on the path
     // below iIndex down to it.
     QList<QPair<qsizetype, double>> Leaves(qsizetype iIndex) const;
+    // The nodes from iBegin to iEnd in order, without invisible nodes and what lies below them
+    // unless iInvisibles.
+    QList<qsizetype> Shown(qsizetype iBegin, qsizetype iEnd, bool iInvisibles) const;
 };
 
 struct TDbSubtree
@@ -106,6 +109,8 @@ struct TDbDimension
 
     qsizetype FindItem(const QString &iName) const;
     void AddItem(const TDbItem &iItem);
+    // A node's captions and attributes: an "Item" node shows its item's.
+    void NodeTexts(const TDbTreeNode &iNode, QStringList &oCaptions, QString &oAttributes) const;
     // Rebuilds the name index after Items was changed directly.
     void IndexItems();
 

@@ -137,6 +137,45 @@ bool FindSubtable(const TDbTable &iTable,
     return true;
 }
 
+bool FindTree(const TDbDimension &iDimension,
+              const QString &iName,
+              const TDbTree *&oTree,
+              QString &oError)
+{
+    const qsizetype index = FindByName(iDimension.Trees, iName);
+    if (index < 0) {
+        oError = QStringLiteral("Tree \"%1\" not found in dimension \"%2\".")
+                     .arg(iName, iDimension.Name);
+        return false;
+    }
+    oTree = &iDimension.Trees.at(index);
+    return true;
+}
+
+// The node range of the whole tree or of a subtree's branch.
+bool TreeRange(const TDbDimension &iDimension,
+               const TDbTree &iTree,
+               const QString &iSubtree,
+               qsizetype &oBegin,
+               qsizetype &oEnd,
+               QString &oError)
+{
+    oBegin = 0;
+    oEnd = iTree.Nodes.size();
+    if (iSubtree.isEmpty())
+        return true;
+    for (const TDbSubtree &subtree : iDimension.Subtrees) {
+        if (subtree.Name.compare(iSubtree, Qt::CaseInsensitive) == 0
+            && subtree.Tree.compare(iTree.Name, Qt::CaseInsensitive) == 0) {
+            oBegin = iTree.FindNode(subtree.Node);
+            oEnd = iTree.BranchEnd(oBegin);
+            return true;
+        }
+    }
+    oError = QStringLiteral("Subtree \"%1\" not found in tree \"%2\".").arg(iSubtree, iTree.Name);
+    return false;
+}
+
 QVariantList CaptionValues(const QStringList &iCaptions)
 {
     QVariantList values;

@@ -110,6 +110,17 @@ bool FindSubtable(const TDbTable &iTable,
                   const QString &iName,
                   const TDbSubtable *&oSubtable,
                   QString &oError);
+bool FindTree(const TDbDimension &iDimension,
+              const QString &iName,
+              const TDbTree *&oTree,
+              QString &oError);
+// The node range of the whole tree or of a subtree's branch.
+bool TreeRange(const TDbDimension &iDimension,
+               const TDbTree &iTree,
+               const QString &iSubtree,
+               qsizetype &oBegin,
+               qsizetype &oEnd,
+               QString &oError);
 // The ten captions, the dimension's or tree node's.
 QVariantList CaptionValues(const QStringList &iCaptions);
 
