@@ -42,9 +42,8 @@ THeaderList HeadersOf(const httplib::Headers &iHeaders)
     return headers;
 }
 
-// Replaces the reply body set with Content-Length when the transfer control asks for another
-// way: with Content-Length, chunked or
-// delimited by the end of the connection, whole or in pieces with pauses between them.
+// Sends the reply body another way when a transfer rule asks: chunked, delimited by the end of
+// the connection, or in pieces with pauses between them.
 void SetReplyBody(httplib::Response &oResponse,
                   const QByteArray &iBody,
                   const TReplyTransfer &iTransfer)
@@ -201,7 +200,9 @@ void TServerHttp::Configure(httplib::Server &ioServer)
                 reply = FServer.Execute(body, &headers, &info);
             }
             QString shapeError;
-            if (shape.Shape && !ReshapeReply(reply, *shape.Shape, reply, shapeError))
+            // Raw bytes stay as given.
+            if (shape.Shape && !shape.Raw && !shape.EmptyBody
+                && !ReshapeReply(reply, *shape.Shape, reply, shapeError))
                 reply = TMorvexServer::Refusal(shapeError, script.Words());
             QByteArray sent = reply;
             if (!shape.Compression.isEmpty()
