@@ -40,6 +40,8 @@ const char *const Usage = R"(Usage: morvex-server [options]
   --demo FOLDER       the demo database (default: the source tree's server/demo)
   --max-body BYTES    largest request body (default 33554432)
   --test-controls     offer the test controls under /control/
+  --strict            refuse every request that the clients never send
+                      (headers, session line, keys, brackets, line ends)
   --exit-with-parent  end when the starting process ends
   --hash-password     read a password from standard input, print its hash and end
   --help              show this text
@@ -51,6 +53,7 @@ struct TMainOptions
     QString Data;
     QString Demo = QStringLiteral(MORVEX_DEMO_DIR);
     bool ExitWithParent = false;
+    bool Strict = false;
     bool HashPassword = false;
     bool Help = false;
 };
@@ -77,6 +80,8 @@ bool ParseArguments(int iArgc, char **iArgv, TMainOptions &oOptions, QString &oE
             oOptions.Help = true;
         } else if (option == "--test-controls") {
             oOptions.Http.TestControls = true;
+        } else if (option == "--strict") {
+            oOptions.Strict = true;
         } else if (option == "--exit-with-parent") {
             oOptions.ExitWithParent = true;
         } else if (option == "--hash-password") {
@@ -189,6 +194,7 @@ int main(int argc, char **argv)
     std::optional<QTemporaryDir> temporary;
     TServerOptions serverOptions;
     serverOptions.DemoFolder = QFileInfo(options.Demo).absoluteFilePath();
+    serverOptions.Strict = options.Strict;
     if (options.Data.isEmpty()) {
         temporary.emplace();
         serverOptions.DataFolder = temporary->path();

@@ -38,6 +38,7 @@ bool TMorvexServer::Open(const TServerOptions &iOptions, QString &oError)
     FOptions = iOptions;
     FDatabase = std::move(database);
     FFiles.SetRoot(files);
+    FStrict.SetDefault(iOptions.Strict);
     return true;
 }
 
@@ -69,7 +70,8 @@ QStringList UnknownKeys(const TDbDatabase &iDatabase, const TRequestScript &iScr
 
 } // namespace
 
-QByteArray TMorvexServer::Execute(const QByteArray &iBody, TRpcInfo *oInfo)
+QByteArray
+TMorvexServer::Execute(const QByteArray &iBody, const THeaderList *iHeaders, TRpcInfo *oInfo)
 {
     QElapsedTimer timer;
     timer.start();
@@ -88,11 +90,18 @@ QByteArray TMorvexServer::Execute(const QByteArray &iBody, TRpcInfo *oInfo)
     const bool parsed = script.Parse(iBody, error);
     info.Words = script.Words();
     info.Uid = script.Uid();
+    const TServerCommand *command = ServerCommands().Find(script.CommandKey());
+    // Strict checks come after the command lookup: unknown words keep their own refusal.
+    if (command && FStrict.IsOn()) {
+        info.StrictReason = StrictReason(
+            iBody, iHeaders, script, command->NeedsSession, FStrict.Variant(command->Words));
+        if (!info.StrictReason.isEmpty())
+            return refuse(QStringLiteral("Strict: ") + info.StrictReason);
+    }
     if (!parsed)
         return refuse(error);
     if (script.IsEmpty())
         return refuse(QStringLiteral("Empty command."));
-    const TServerCommand *command = ServerCommands().Find(script.CommandKey());
     if (!command)
         return refuse(QStringLiteral("Unknown command \"%1\".").arg(script.Words()));
     {
@@ -165,6 +174,7 @@ bool TMorvexServer::Reset(QString &oError)
             return false;
     }
     FSessions.CloseAll();
+    FStrict.Reset();
     return true;
 }
 

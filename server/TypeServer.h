@@ -3,6 +3,7 @@
 #include "server/TypeDatabase.h"
 #include "server/TypeServerSession.h"
 #include "server/UtilServerFiles.h"
+#include "server/UtilStrictMode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,8 @@ struct TServerOptions
     bool DataConfigured = true;
     // The demo database that a reset restores.
     QString DemoFolder;
+    // Refuse what the clients never send (--strict); a reset comes back to this setting.
+    bool Strict = false;
 };
 
 // What a request was, for the request log.
@@ -31,6 +34,7 @@ struct TRpcInfo
     QString Uid;
     QString User;
     QStringList UnknownKeys;
+    QString StrictReason; // why strict mode refused it
     bool Accepted = false;
 };
 
@@ -41,8 +45,13 @@ public:
     bool Open(const TServerOptions &iOptions, QString &oError);
     const TServerOptions &Options() const { return FOptions; }
 
-    // Runs one request body and returns the reply bytes; never fails.
-    QByteArray Execute(const QByteArray &iBody, TRpcInfo *oInfo = nullptr);
+    // Runs one request body and returns the reply bytes; never fails. iHeaders are the HTTP
+    // request's headers, which strict mode checks; a call without them skips that check.
+    QByteArray Execute(const QByteArray &iBody, TRpcInfo *oInfo = nullptr)
+    {
+        return Execute(iBody, nullptr, oInfo);
+    }
+    QByteArray Execute(const QByteArray &iBody, const THeaderList *iHeaders, TRpcInfo *oInfo);
     // The reply for a request that never reached a command (for example a body too large).
     static QByteArray Refusal(const QString &iMessage, const QString &iWords = QString());
 
@@ -53,6 +62,7 @@ public:
 
     TServerSessions &Sessions() { return FSessions; }
     TServerFiles &Files() { return FFiles; }
+    TStrictMode &Strict() { return FStrict; }
     // The database and its lock, for the test controls.
     TDbDatabase &Database() { return FDatabase; }
     std::shared_mutex &DatabaseLock() { return FDatabaseLock; }
@@ -65,6 +75,7 @@ private:
     std::shared_mutex FDatabaseLock;
     TServerSessions FSessions;
     TServerFiles FFiles;
+    TStrictMode FStrict;
 };
 
 } // namespace MorvexServer

@@ -42,6 +42,50 @@ THeaderList HeadersOf(const httplib::Headers &iHeaders)
     return headers;
 }
 
+// Sends the reply body another way when a transfer rule asks: chunked, delimited by the end of
+// the connection, or in pieces with pauses between them.
+void SetReplyBody(httplib::Response &oResponse,
+                  const QByteArray &iBody,
+                  const TReplyTransfer &iTransfer)
+{
+    if (iTransfer.IsPlain())
+        return;
+    oResponse.body.clear();
+    oResponse.headers.erase("Content-Type");
+    const size_t piece
+        = iTransfer.ChunkBytes > 0 ? size_t(iTransfer.ChunkBytes) : size_t(iBody.size());
+    const auto pause = std::chrono::milliseconds(iTransfer.PauseMs);
+    // Writes the piece at iOffset; the pause comes between pieces, not after the last.
+    // A provider without a length ends the body with done().
+    const auto write
+        = [iBody, piece, pause](size_t iOffset, httplib::DataSink &ioSink, bool iEnds) {
+              const size_t size = size_t(iBody.size());
+              if (iOffset > 0 && pause.count() > 0)
+                  std::this_thread::sleep_for(pause);
+              const size_t length = std::min(piece, size - std::min(iOffset, size));
+              if (length > 0 && !ioSink.write(iBody.constData() + iOffset, length))
+                  return false;
+              if (iEnds && iOffset + length >= size)
+                  ioSink.done();
+              return true;
+          };
+    const auto withoutLength = [write](size_t iOffset, httplib::DataSink &ioSink) {
+        return write(iOffset, ioSink, true);
+    };
+    if (iTransfer.Chunked) {
+        oResponse.set_chunked_content_provider(ReplyContentType, withoutLength);
+    } else if (iTransfer.CloseDelimited) {
+        oResponse.set_header("Connection", "close");
+        oResponse.set_content_provider(ReplyContentType, withoutLength);
+    } else {
+        oResponse.set_content_provider(size_t(iBody.size()),
+                                       ReplyContentType,
+                                       [write](size_t iOffset, size_t, httplib::DataSink &ioSink) {
+                                           return write(iOffset, ioSink, false);
+                                       });
+    }
+}
+
 } // namespace
 
 bool IsLoopbackAddress(const QString &iAddress)
@@ -130,6 +174,8 @@ void TServerHttp::Configure(httplib::Server &ioServer)
                 shape = controls->ShapeFor(script);
                 if (shape.DelayMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(shape.DelayMs));
+                if (shape.Stall)
+                    controls->Stall();
             }
             QByteArray reply;
             TRpcInfo info;
@@ -150,8 +196,14 @@ void TServerHttp::Configure(httplib::Server &ioServer)
                 writer.WriteEnd();
                 reply = writer.Take();
             } else if (!shape.EmptyBody) {
-                reply = FServer.Execute(body, &info);
+                const THeaderList headers = HeadersOf(iRequest.headers);
+                reply = FServer.Execute(body, &headers, &info);
             }
+            QString shapeError;
+            // Raw bytes stay as given.
+            if (shape.Shape && !shape.Raw && !shape.EmptyBody
+                && !ReshapeReply(reply, *shape.Shape, reply, shapeError))
+                reply = TMorvexServer::Refusal(shapeError, script.Words());
             QByteArray sent = reply;
             if (!shape.Compression.isEmpty()
                 && TServerControls::Compress(reply, shape.Compression, sent)) {
@@ -164,6 +216,7 @@ void TServerHttp::Configure(httplib::Server &ioServer)
                 oResponse.set_header("Location", shape.Location.toStdString());
             oResponse.set_content(sent.constData(), size_t(sent.size()), ReplyContentType);
             logExchange(iRequest, oResponse, reply, info, timer.elapsed());
+            SetReplyBody(oResponse, sent, shape.Transfer);
         });
 
     if (controls) {
@@ -288,6 +341,8 @@ bool TServerHttp::Start(const THttpOptions &iOptions, QString &oError)
 
 void TServerHttp::Stop()
 {
+    if (FControls)
+        FControls->ReleaseStalled(true);
     for (const auto &listener : FListeners) {
         // stop() does nothing until the listening thread runs, which would then never end.
         for (int i = 0; i < 2000 && !listener->is_running(); ++i)

@@ -18,8 +18,6 @@
 // that shape replies. They are reached as JSON requests under "/control/".
 namespace MorvexServer {
 
-using THeaderList = QList<QPair<QString, QString>>;
-
 struct TLogEntry
 {
     qint64 Seq = 0;
@@ -39,6 +37,29 @@ struct TLogEntry
     qint64 Milliseconds = 0;
 };
 
+// How the reply body travels: with Content-Length (the default), chunked, or delimited by the
+// end of the connection; in pieces of ChunkBytes with PauseMs between them when both are set.
+struct TReplyTransfer
+{
+    bool Chunked = false;
+    bool CloseDelimited = false;
+    int ChunkBytes = 0;
+    int PauseMs = 0;
+
+    bool IsPlain() const { return !Chunked && !CloseDelimited && ChunkBytes <= 0; }
+};
+
+// Reads a reply with the clients' reader and writes it again changed as iShape asks:
+// "Output" (the output lines; [] for none), "RenameFields" ({old: new}), "DropFields" ([name]),
+// "AddFields" ([{"Name", "Type", "Value" or "Values", "At"}]), "RetypeFields" ({name: type}),
+// "SetValues" ({name: value or [values]}), "OrderFields" ([name]: these first, in this order),
+// "AddRecords" ([{name: value}], the rest copied from the first record), "AddStatistic"
+// ([line]), "ServerMilliseconds" ("Drop", "First", "Middle" or "Last"), "FixedMilliseconds" (n).
+bool ReshapeReply(const QByteArray &iReply,
+                  const QJsonObject &iShape,
+                  QByteArray &oReply,
+                  QString &oError);
+
 // A rule matches all requests, one command's (Command) or those with a key value
 // (Key, Value); it applies to the next Count matching requests, or to all without Count.
 struct TReplyRule
@@ -55,18 +76,24 @@ struct TReplyRule
     QString Compression; // "gzip", "deflate" (zlib) or "rawdeflate"
     std::optional<QStringList> Refuse;
     bool EmptyBody = false;
+    bool Stall = false;
+    std::optional<QJsonObject> Shape;
+    TReplyTransfer Transfer;
 };
 
 // What the matching rules ask of one reply.
 struct TReplyShape
 {
     int DelayMs = 0;
+    bool Stall = false; // held until the "release" control
     int Status = 200;
     QString Location;
     std::optional<QByteArray> Raw;
     QString Compression;
     std::optional<QStringList> Refuse;
     bool EmptyBody = false;
+    std::optional<QJsonObject> Shape; // see ReshapeReply
+    TReplyTransfer Transfer;
 };
 
 class TServerControls
@@ -79,6 +106,10 @@ public:
 
     // Applies and uses up the rules that match the request.
     TReplyShape ShapeFor(const TRequestScript &iScript);
+    // Holds the calling request until "release", a reset or Stop.
+    void Stall();
+    // Lets every held request go; with iStopping, also every later one.
+    void ReleaseStalled(bool iStopping = false);
     void Log(TLogEntry iEntry);
     QByteArray MaskPasswords(const QByteArray &iBody) const;
 
@@ -96,6 +127,10 @@ private:
     bool FMask = true;
     QList<TReplyRule> FRules;
     qint64 FNextRule = 1;
+    std::condition_variable FStallChanged;
+    int FStalled = 0;
+    qint64 FReleases = 0;
+    bool FStopping = false;
 };
 
 } // namespace MorvexServer

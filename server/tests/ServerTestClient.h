@@ -1,7 +1,7 @@
 #pragma once
 
-// A small client for the server tests: posts request scripts to a running morvex-server and
-// reads the replies with the core reply reader.
+// A small client for the server tests: posts request scripts to a running morvex-server with
+// the add-in's headers and reads the replies with the core reply reader.
 
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnectionStream.h"
@@ -85,11 +85,13 @@ public:
             iLines.append(QStringLiteral("Uid=") + FUid);
         return RunBody(TServerFixture::Script(iLines), oReply);
     }
-    bool RunBody(const QByteArray &iBody, TTestReply &oReply)
+    bool RunBody(const QByteArray &iBody,
+                 TTestReply &oReply,
+                 const TServerFixture::THeaders &iHeaders = TServerFixture::ClientHeaders())
     {
         QByteArray body;
         QString error;
-        if (!FServer.Post(iBody, body, error)) {
+        if (!FServer.PostWith(iHeaders, iBody, body, error)) {
             oReply.ReadError = error;
             return false;
         }

@@ -30,6 +30,8 @@ class Session : public TServerTest
 
 TEST_F(Session, LogonGivesOneRecordWithTheSessionAndTheRights)
 {
+    // No client sends "Uid=" with the logon; the server ignores it.
+    ASSERT_TRUE(FServer.SetStrict(false));
     TTestReply reply;
     ASSERT_TRUE(FClient.Run(
         { "CONNECT", "USER=Designer", "PASSWORD=design", "DATABASE=Demo", "Uid=ignored" },
@@ -87,6 +89,8 @@ TEST_F(Session, LogonRefusals)
 
 TEST_F(Session, EveryOtherCommandNeedsALiveSessionLine)
 {
+    // Missing and misplaced session lines are what no client sends.
+    ASSERT_TRUE(FServer.SetStrict(false));
     TTestReply reply;
     ASSERT_TRUE(FClient.Run({ "SHOW TABLES" }, reply, false));
     EXPECT_EQ(reply.Error(), QStringLiteral("Error: Not logged on.\nCommand: SHOW TABLES"));
@@ -302,6 +306,8 @@ TEST_F(Items, ShowItemGivesOneRecordOrNone)
     EXPECT_EQ(reply.FieldNames(), fields);
     EXPECT_EQ(Rows(reply, { "Item", "Caption1", "Caption2", "Attributes" }),
               QStringList { "A|Alpha|Acme|[Colour].[Red],[Size].[XL]" });
+    // The server also reads the names that the clients never write bare.
+    ASSERT_TRUE(FServer.SetStrict(false));
     reply = Accepted({ "SHOW ITEM", "DIMENSION=Region", "ITEM=[x]" });
     EXPECT_EQ(Rows(reply, { "Item", "Caption1" }), QStringList { "X|Übrige" });
     reply = Accepted({ "SHOW ITEM", "DIMENSION=[Product]", "ITEM=[Z9]" });
@@ -377,6 +383,8 @@ TEST_F(Items, ShowTreeItemGivesTheNodeOrNoRecord)
         = Accepted({ "SHOW TREE ITEM", "DIMENSION=[Region]", "TREE=[Geo]", "ITEM=[EU]" });
     EXPECT_EQ(Rows(reply, { "Level", "Type", "Name", "Caption1", "Caption2", "Factor" }),
               QStringList { "2|Sum|EU|Europa|Europe|1" });
+    // The server also reads the names that the clients never write bare.
+    ASSERT_TRUE(FServer.SetStrict(false));
     reply = Accepted({ "SHOW TREE ITEM", "DIMENSION=Product", "TREE=Groups", "ITEM=C" });
     EXPECT_EQ(Rows(reply, { "Type", "Name", "Caption1", "Factor" }),
               QStringList { "Item|C|Gamma|-1" });
@@ -407,6 +415,8 @@ TEST_F(Items, ShowTableItemsAfterSubtableAndSiblingFilters)
                              "FR|FR=Frankreich|FR=France|FR",
                              "US|US=Vereinigte Staaten|US=United States|US" }));
 
+    // The cases also send bare one-character items, which only the value functions write.
+    ASSERT_TRUE(FServer.SetStrict(false));
     struct TCase
     {
         QStringList Lines;

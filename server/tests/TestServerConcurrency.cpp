@@ -39,6 +39,9 @@ public:
     {
         FClient.set_keep_alive(true);
         FClient.set_read_timeout(120, 0);
+        // The add-in's headers, as strict mode asks.
+        FClient.set_default_headers(
+            { { "Accept", "application/octet-stream" }, { "User-Agent", "Windows Manager" } });
     }
 
     void Run()

@@ -33,6 +33,8 @@ protected:
         QString error;
         TServerFixture::TOptions options;
         options.Arguments = QStringList { "--max-body", "4096" };
+        // These requests are what no client sends.
+        options.Strict = false;
         ASSERT_TRUE(FServer.Start(options, error)) << error.toStdString();
         ASSERT_TRUE(FClient.Logon());
     }

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The add-in's headers, which strict mode asks for; the content type goes with each Post.
+const httplib::Headers AddinHeaders { { "Accept", "application/octet-stream" },
+                                      { "User-Agent", "Windows Manager" } };
+const char *const AddinType = "text/plain; charset=utf-8";
+
 QString LogonBody()
 {
     return QStringLiteral("CONNECT\r\nUSER=Sys\r\nPASSWORD=\r\nDATABASE=Demo\r\n");
@@ -48,11 +53,11 @@ TEST(TransportTls, HttpsWithAThrowawayCertificate)
               QStringLiteral("https://127.0.0.1:%1/rpc").arg(server.HttpsPort()));
 
     httplib::SSLClient trusting("127.0.0.1", server.HttpsPort());
+    trusting.set_default_headers(AddinHeaders);
     trusting.set_ca_cert_path(server.CaCertificate().toStdString().c_str());
     trusting.enable_server_certificate_verification(true);
     TTestReply reply;
-    ASSERT_TRUE(
-        ReadHttpReply(trusting.Post("/rpc", LogonBody().toStdString(), "text/plain"), reply));
+    ASSERT_TRUE(ReadHttpReply(trusting.Post("/rpc", LogonBody().toStdString(), AddinType), reply));
     EXPECT_TRUE(reply.Accepted()) << reply.Error().toStdString();
     EXPECT_FALSE(reply.Table.FieldValue("Uid").toString().isEmpty());
 
@@ -60,7 +65,7 @@ TEST(TransportTls, HttpsWithAThrowawayCertificate)
     httplib::SSLClient strict("127.0.0.1", server.HttpsPort());
     strict.set_ca_cert_path(QDir(server.DataDir()).filePath("users.json").toStdString().c_str());
     strict.enable_server_certificate_verification(true);
-    EXPECT_FALSE(strict.Post("/rpc", LogonBody().toStdString(), "text/plain"));
+    EXPECT_FALSE(strict.Post("/rpc", LogonBody().toStdString(), AddinType));
 
     // Plain HTTP goes on beside it.
     TTestClient plain(server);
@@ -83,7 +88,7 @@ TEST_F(Transport, OnlyPostToRpcIsServed)
         request.method = row.Method;
         request.path = row.Path;
         request.body = LogonBody().toStdString();
-        request.set_header("Content-Type", "text/plain");
+        request.set_header("Content-Type", AddinType);
         const httplib::Result result = client.send(request);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 404);
@@ -126,7 +131,7 @@ TEST_F(Transport, RequestLogKeepsTheExchangeAndMasksPasswords)
     // Masking off on request.
     ASSERT_TRUE(FServer.Control("log/mask", { { "Mask", false } }));
     ASSERT_TRUE(client.Post(
-        "/rpc", "CONNECT\r\nUSER=Viewer\r\nPASSWORD=view\r\nDATABASE=Demo\r\n", "text/plain"));
+        "/rpc", "CONNECT\r\nUSER=Viewer\r\nPASSWORD=view\r\nDATABASE=Demo\r\n", AddinType));
     log = FServer.RequestLog("CONNECT", entry.value("Seq").toInteger());
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(JsonBase64(log.at(0).toObject().value("Body")).contains("PASSWORD=view"));
@@ -135,6 +140,7 @@ TEST_F(Transport, RequestLogKeepsTheExchangeAndMasksPasswords)
 TEST_F(Transport, ReplyRulesShapeTheAnswer)
 {
     httplib::Client client("127.0.0.1", FServer.Port());
+    client.set_default_headers(AddinHeaders);
     const std::string uid = "Uid=" + FClient.Uid().toStdString() + "\r\n";
     const std::string tables = "SHOW TABLES\r\n" + uid;
 
@@ -142,9 +148,9 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
     ASSERT_TRUE(
         FServer.AddRule({ { "Command", "show tables" }, { "Count", 1 }, { "Refuse", true } }));
     TTestReply reply;
-    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, "text/plain"), reply));
+    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, AddinType), reply));
     EXPECT_EQ(reply.Output, (QStringList { "Error: Injected failure.", "Command: SHOW TABLES" }));
-    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, "text/plain"), reply));
+    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, AddinType), reply));
     EXPECT_TRUE(reply.Accepted());
 
     // A rule that matches a key value leaves the other requests alone.
@@ -154,16 +160,16 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
                           { "Value", "[Region]" },
                           { "Refuse", QJsonArray { "Error: Region is down.", "Second line" } } }));
     ASSERT_TRUE(ReadHttpReply(
-        client.Post("/rpc", "SHOW ITEMS\r\nDIMENSION=[Product]\r\n" + uid, "text/plain"), reply));
+        client.Post("/rpc", "SHOW ITEMS\r\nDIMENSION=[Product]\r\n" + uid, AddinType), reply));
     EXPECT_TRUE(reply.Accepted());
     ASSERT_TRUE(ReadHttpReply(
-        client.Post("/rpc", "SHOW ITEMS\r\nDIMENSION=[Region]\r\n" + uid, "text/plain"), reply));
+        client.Post("/rpc", "SHOW ITEMS\r\nDIMENSION=[Region]\r\n" + uid, AddinType), reply));
     EXPECT_EQ(reply.Output, (QStringList { "Error: Region is down.", "Second line" }));
     ASSERT_TRUE(FServer.ClearRules());
 
     // Raw bytes exactly as given.
     ASSERT_TRUE(FServer.AddRule({ { "Count", 1 }, { "RawHex", "03 00 00 00 45 6e 64" } }));
-    httplib::Result result = client.Post("/rpc", tables, "text/plain");
+    httplib::Result result = client.Post("/rpc", tables, AddinType);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->body,
               std::string("\x03\x00\x00\x00"
@@ -172,7 +178,7 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
 
     // gzip: the client decompresses and reads a normal reply.
     ASSERT_TRUE(FServer.AddRule({ { "Count", 1 }, { "Compression", "gzip" } }));
-    result = client.Post("/rpc", tables, "text/plain");
+    result = client.Post("/rpc", tables, AddinType);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->get_header_value("Content-Encoding"), "gzip");
     ASSERT_TRUE(ReadHttpReply(result, reply));
@@ -183,7 +189,7 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
 
     // A chosen status with the normal body; a redirect that the client does not follow.
     ASSERT_TRUE(FServer.AddRule({ { "Count", 1 }, { "Status", 500 } }));
-    result = client.Post("/rpc", tables, "text/plain");
+    result = client.Post("/rpc", tables, AddinType);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 500);
     ASSERT_TRUE(ReadHttpReply(result, reply));
@@ -192,7 +198,7 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
                                   { "Status", 302 },
                                   { "Location", "http://127.0.0.1:1/elsewhere" },
                                   { "EmptyBody", true } }));
-    result = client.Post("/rpc", tables, "text/plain");
+    result = client.Post("/rpc", tables, AddinType);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 302);
     EXPECT_EQ(result->get_header_value("Location"), "http://127.0.0.1:1/elsewhere");
@@ -203,7 +209,7 @@ TEST_F(Transport, ReplyRulesShapeTheAnswer)
         FServer.AddRule({ { "Command", "SHOW TABLES" }, { "Count", 1 }, { "DelayMs", 400 } }));
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, "text/plain"), reply));
+    ASSERT_TRUE(ReadHttpReply(client.Post("/rpc", tables, AddinType), reply));
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_TRUE(reply.Accepted());
 

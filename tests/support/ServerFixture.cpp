@@ -18,11 +18,12 @@ namespace {
 
 constexpr int StartTimeoutMs = 30000;
 
+// Copies a folder's files into another; files already there are replaced.
 bool CopyTree(const QString &iFrom, const QString &iTo, QString &oError)
 {
     const QDir from(iFrom);
     if (!from.exists() || !QDir().mkpath(iTo)) {
-        oError = QStringLiteral("Cannot copy the demo data from \"%1\".").arg(iFrom);
+        oError = QStringLiteral("Cannot copy the data from \"%1\".").arg(iFrom);
         return false;
     }
     QDirIterator it(iFrom,
@@ -34,6 +35,8 @@ bool CopyTree(const QString &iFrom, const QString &iTo, QString &oError)
         if (info.isSymLink())
             continue;
         const QString target = QDir(iTo).filePath(from.relativeFilePath(info.filePath()));
+        if (!info.isDir() && QFileInfo::exists(target))
+            QFile::remove(target);
         const bool ok = info.isDir() ? QDir().mkpath(target) : QFile::copy(info.filePath(), target);
         if (!ok) {
             oError = QStringLiteral("Cannot copy \"%1\".").arg(info.filePath());
@@ -43,6 +46,27 @@ bool CopyTree(const QString &iFrom, const QString &iTo, QString &oError)
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return true;
+}
+
+// The body of a "Transfer-Encoding: chunked" reply; false when it is cut short.
+bool DecodeChunked(const QByteArray &iBody, QByteArray &oData)
+{
+    oData.clear();
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = iBody.indexOf("\r\n", at);
+        if (end < 0)
+            return false;
+        bool ok = false;
+        const qint64 size
+            = iBody.mid(at, end - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0 || end + 2 + size + 2 > iBody.size())
+            return false;
+        if (size == 0)
+            return true;
+        oData += iBody.mid(end + 2, size);
+        at = end + 2 + size + 2;
+    }
 }
 
 } // namespace
@@ -104,13 +128,25 @@ bool TServerFixture::Start(const TOptions &iOptions, QString &oError)
     }
     QDir root(FDir->path());
     root.mkpath(QStringLiteral("sacrificial"));
-    if (!CopyTree(QStringLiteral(MORVEX_SOURCE_DIR "/server/demo"), DataDir(), oError))
+    // The fixture the server starts from, and restores on a reset: the demo, with the files
+    // of another data folder over it.
+    QString fixture = QStringLiteral(MORVEX_SOURCE_DIR "/server/demo");
+    if (!iOptions.DataFolder.isEmpty()) {
+        const QString merged = root.filePath(QStringLiteral("fixture"));
+        if (!CopyTree(fixture, merged, oError) || !CopyTree(iOptions.DataFolder, merged, oError))
+            return false;
+        fixture = merged;
+    }
+    if (!CopyTree(fixture, DataDir(), oError))
         return false;
     QStringList arguments {
         QStringLiteral("--port"),          QStringLiteral("0"),
         QStringLiteral("--data"),          DataDir(),
+        QStringLiteral("--demo"),          fixture,
         QStringLiteral("--test-controls"), QStringLiteral("--exit-with-parent")
     };
+    if (iOptions.Strict)
+        arguments << QStringLiteral("--strict");
     if (iOptions.Https) {
         if (!MakeCertificate(oError))
             return false;
@@ -211,6 +247,18 @@ QString TServerFixture::ServerErrors() const
     return QString::fromLocal8Bit(FErrors);
 }
 
+QString TServerFixture::TestDataFolder(const QString &iName)
+{
+    return QStringLiteral(MORVEX_SOURCE_DIR "/tests/support/data/") + iName;
+}
+
+TServerFixture::THeaders TServerFixture::ClientHeaders(const QByteArray &iUserAgent)
+{
+    return { { "Accept", "application/octet-stream" },
+             { "Content-Type", "text/plain; charset=utf-8" },
+             { "User-Agent", iUserAgent } };
+}
+
 QByteArray TServerFixture::Script(const QStringList &iLines)
 {
     QByteArray body;
@@ -219,15 +267,16 @@ QByteArray TServerFixture::Script(const QStringList &iLines)
     return body;
 }
 
-// One HTTP/1.1 exchange with "Connection: close"; the reply body runs to Content-Length or
-// to the end of the connection.
+// One HTTP/1.1 exchange with "Connection: close"; the reply body runs to Content-Length, to
+// the last chunk or to the end of the connection.
 bool TServerFixture::Exchange(const QByteArray &iMethod,
                               const QByteArray &iPath,
                               const QByteArray &iBody,
-                              const QByteArray &iContentType,
+                              const THeaders &iHeaders,
                               int &oStatus,
                               QByteArray &oBody,
-                              QString &oError)
+                              QString &oError,
+                              THeaders *oReplyHeaders)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket < 0) {
@@ -248,9 +297,11 @@ bool TServerFixture::Exchange(const QByteArray &iMethod,
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return fail(QStringLiteral("Cannot connect to port %1.").arg(FPort));
-    QByteArray request = iMethod + ' ' + iPath + " HTTP/1.1\r\nHost: 127.0.0.1:"
-        + QByteArray::number(FPort) + "\r\nConnection: close\r\nContent-Type: " + iContentType
-        + "\r\nContent-Length: " + QByteArray::number(iBody.size()) + "\r\n\r\n" + iBody;
+    QByteArray request = iMethod + ' ' + iPath
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(FPort) + "\r\nConnection: close\r\n";
+    for (const auto &[name, value] : iHeaders)
+        request += name + ": " + value + "\r\n";
+    request += "Content-Length: " + QByteArray::number(iBody.size()) + "\r\n\r\n" + iBody;
     for (qsizetype sent = 0; sent < request.size();) {
         const ssize_t n = ::send(
             socket, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
@@ -276,10 +327,24 @@ bool TServerFixture::Exchange(const QByteArray &iMethod,
     }
     oStatus = response.mid(9, 3).toInt();
     oBody = response.mid(headerEnd + 4);
-    for (const QByteArray &line : response.left(headerEnd).split('\n')) {
-        if (line.toLower().startsWith("content-length:")) {
-            oBody.truncate(line.mid(15).trimmed().toLongLong());
-            break;
+    THeaders headers;
+    for (const QByteArray &line : response.left(headerEnd).split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            headers.append({ line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed() });
+    }
+    if (oReplyHeaders)
+        *oReplyHeaders = headers;
+    for (const auto &[name, value] : std::as_const(headers)) {
+        if (name == "content-length") {
+            oBody.truncate(value.toLongLong());
+        } else if (name == "transfer-encoding" && value.toLower() == "chunked") {
+            QByteArray data;
+            if (!DecodeChunked(oBody, data)) {
+                oError = QStringLiteral("The chunked reply is cut short.");
+                return false;
+            }
+            oBody = data;
         }
     }
     return true;
@@ -290,12 +355,33 @@ bool TServerFixture::Post(const QByteArray &iBody,
                           QString &oError,
                           int *oStatus)
 {
+    return PostWith(ClientHeaders(), iBody, oReply, oError, oStatus);
+}
+
+bool TServerFixture::PostWith(const THeaders &iHeaders,
+                              const QByteArray &iBody,
+                              QByteArray &oReply,
+                              QString &oError,
+                              int *oStatus,
+                              THeaders *oReplyHeaders)
+{
     int status = 0;
-    if (!Exchange("POST", "/rpc", iBody, "text/plain; charset=utf-8", status, oReply, oError))
+    if (!Exchange("POST", "/rpc", iBody, iHeaders, status, oReply, oError, oReplyHeaders))
         return false;
     if (oStatus)
         *oStatus = status;
     return true;
+}
+
+bool TServerFixture::WaitStalled(int iCount, int iTimeoutMs)
+{
+    QJsonObject reply;
+    QString error;
+    return Control(QStringLiteral("stalled"),
+                   { { "Count", iCount }, { "TimeoutMs", iTimeoutMs } },
+                   reply,
+                   error)
+        && reply.value(QStringLiteral("Ok")).toBool();
 }
 
 bool TServerFixture::Control(const QString &iCommand,
@@ -308,7 +394,7 @@ bool TServerFixture::Control(const QString &iCommand,
     if (!Exchange("POST",
                   "/control/" + iCommand.toUtf8(),
                   QJsonDocument(iRequest).toJson(QJsonDocument::Compact),
-                  "application/json",
+                  { { "Content-Type", "application/json" } },
                   status,
                   body,
                   oError))

@@ -160,6 +160,8 @@ TEST_F(ConnectionTest, LogonAndACommandSendExactlyTheScriptLines)
 
 TEST_F(ConnectionTest, AnyFirstLineStartingWithConnectIsALogon)
 {
+    // Words as a user may type them, which strict mode refuses.
+    ASSERT_TRUE(FServer->SetStrict(false));
     QStringList input { "connect", "USER=Sys", "PASSWORD=", "DATABASE=Demo" };
     QString error;
     ASSERT_TRUE(Send(input, false, error)) << error.toStdString();
