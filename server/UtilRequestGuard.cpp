@@ -207,6 +207,16 @@ private:
         return ready > 0;
     }
 
+    // After an SSL call that did not complete: waits for what OpenSSL asks for. False when the
+    // call failed or the wait ran out.
+    bool RetrySsl(int iResult, bool iReading)
+    {
+        const int error = SSL_get_error(FSsl, iResult);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+            return false;
+        return Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, iReading);
+    }
+
     // Refills the buffer: the bytes read, 0 at the end of the stream, -1 on a failure.
     ssize_t Fill()
     {
@@ -218,12 +228,9 @@ private:
                     FEnd = size_t(got);
                     return got;
                 }
-                const int error = SSL_get_error(FSsl, got);
-                if (error == SSL_ERROR_ZERO_RETURN)
+                if (SSL_get_error(FSsl, got) == SSL_ERROR_ZERO_RETURN)
                     return 0;
-                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-                    return -1;
-                if (!Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, true))
+                if (!RetrySsl(got, true))
                     return -1;
             } else {
                 const ssize_t got = ::recv(FSocket, FBuffer, sizeof FBuffer, 0);
@@ -250,10 +257,7 @@ private:
                     FWritten += sent;
                     return sent;
                 }
-                const int error = SSL_get_error(FSsl, sent);
-                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-                    return -1;
-                if (!Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, false))
+                if (!RetrySsl(sent, false))
                     return -1;
             } else {
                 const ssize_t sent = ::send(FSocket, iData, iSize, MSG_NOSIGNAL);
