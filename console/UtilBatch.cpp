@@ -28,17 +28,11 @@ void LogCommandSucceeded(const TScriptCommandReport &iReport)
     ConsoleLog->Add(QStringLiteral("[Statistic]"), iReport.Statistic);
 }
 
-TBatchExitCode RunBatchCommands()
+TBatchExitCode RunBatchCommands(const QStringList &iLines)
 {
-    QStringList lines;
-    QString error;
-    if (!LoadTextFileLines(BatchFile, lines, error)) {
-        ConsoleLog->Add(ErrorHeader, error);
-        return beFileUnreadable;
-    }
     TScriptRunner runner;
     runner.SetIgnoreErrors(BatchIgnoreErrors);
-    switch (runner.Prepare(lines)) {
+    switch (runner.Prepare(iLines)) {
     case TScriptRunner::prEmpty:
         ConsoleLog->Add(ErrorHeader, QStringLiteral("File empty"));
         return beFileEmpty;
@@ -64,9 +58,17 @@ TBatchExitCode RunBatchFile()
         ConsoleLog->Add(ErrorHeader, QStringLiteral("File not found"));
         return beFileMissing;
     }
+    // Read before the logon: a file that is no regular file (a FIFO would block for ever) or
+    // too large ends the run with nothing sent.
+    QStringList lines;
+    QString error;
+    if (!LoadTextFileLines(BatchFile, lines, error)) {
+        ConsoleLog->Add(ErrorHeader, error);
+        return beFileUnreadable;
+    }
     if (!Connect())
         return beLogonFailed;
-    return RunBatchCommands();
+    return RunBatchCommands(lines);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "console/UtilFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #ifndef MORVEX_VERSION
 #define MORVEX_VERSION ""
@@ -20,4 +21,10 @@ QString CommonDataFolder()
     if (xdg.isEmpty())
         xdg = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(xdg + QStringLiteral("/morvex"));
+}
+
+void ForcePrivateDirectory(const QString &iPath)
+{
+    if (!iPath.isEmpty() && !QFileInfo(iPath).isDir())
+        QDir().mkdir(iPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -82,7 +82,8 @@ void TLog::Write(const QStringList &iLines) const
     const QString path = FileName();
     QFile file(path);
     const bool created = !QFileInfo::exists(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The log holds the scripts' input verbatim, passwords included: private to the user.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
         return;
     QByteArray bytes;
     if (created)

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const int BomProbeSize = 100;
@@ -22,6 +28,61 @@ bool IsStrictUtf8(QByteArrayView iBytes)
     const QString text = decoder.decode(iBytes);
     Q_UNUSED(text);
     return !decoder.hasError();
+}
+
+QString SystemError(int iError)
+{
+    return QString::fromLocal8Bit(std::strerror(iError));
+}
+
+// The file's bytes, decided on the opened file itself: its type, then at most the limit.
+bool ReadRegularFile(const QString &iFileName, qint64 iLimit, QByteArray &oBytes, QString &oError)
+{
+    const int fd = ::open(QFile::encodeName(iFileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        oError = SystemError(errno);
+        return false;
+    }
+    const auto fail = [fd, &oError](const QString &iError) {
+        ::close(fd);
+        oError = iError;
+        return false;
+    };
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return fail(SystemError(errno));
+    if (!S_ISREG(status.st_mode))
+        return fail(QStringLiteral("Not a regular file"));
+    const QString tooLarge = QStringLiteral("File larger than %1 bytes").arg(iLimit);
+    if (status.st_size > iLimit)
+        return fail(tooLarge);
+    // The file may grow while it is read: one byte past the limit is enough to know.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > iLimit)
+                return fail(tooLarge);
+            bytes.resize(qMin<qint64>(iLimit + 1, qint64(size) * 2 + 4096));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(SystemError(errno));
+        if (got == 0)
+            break;
+        size += got;
+    }
+    ::close(fd);
+    if (size > iLimit) {
+        oError = tooLarge;
+        return false;
+    }
+    bytes.truncate(size);
+    oBytes = std::move(bytes);
+    return true;
 }
 
 } // namespace
@@ -199,16 +260,9 @@ bool LoadTextFileLines(const QString &iFileName, QStringList &oLines, QString &o
 {
     oLines.clear();
     oError.clear();
-    QFile file(iFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        oError = file.errorString();
+    QByteArray bytes;
+    if (!ReadRegularFile(iFileName, MaxScriptFileBytes, bytes, oError))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        oError = file.errorString();
-        return false;
-    }
     oLines = SplitTextLines(DecodeText(bytes, GetBytesEncoding(bytes)));
     return true;
 }

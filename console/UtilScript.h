@@ -39,6 +39,10 @@ TFileEncoding GetBytesEncoding(const QByteArray &iBytes);
 QString DecodeText(const QByteArray &iBytes, TFileEncoding iEncoding);
 QString DecodeWindows1252(QByteArrayView iBytes);
 
-// Reads a text file into lines with the encoding of GetFileEncoding. False with the system's
-// message when the file cannot be opened or read.
+// Script files are texts a user writes; anything larger is not read (an endless stream).
+constexpr qint64 MaxScriptFileBytes = qint64(64) * 1024 * 1024;
+
+// Reads a text file into lines with the encoding of GetFileEncoding. Only a regular file of at
+// most MaxScriptFileBytes is read, and the open never waits (a FIFO without a writer). False
+// with the reason when the file is of another kind, too large, or cannot be opened or read.
 bool LoadTextFileLines(const QString &iFileName, QStringList &oLines, QString &oError);

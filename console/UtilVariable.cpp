@@ -5,7 +5,6 @@
 #include "console/UtilFile.h"
 #include "console/UtilLog.h"
 #include "core/logic/UtilConnect.h"
-#include "core/forms/WinServerFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +33,9 @@ void InitVariables()
     QDir().mkpath(common);
     DataFolder = common + QStringLiteral("/MorvexConsole/");
     LogFolder = DataFolder + QStringLiteral("Log");
-    ForceDirectory(DataFolder);
-    ForceDirectory(LogFolder);
+    // The log holds what the scripts send, passwords included.
+    ForcePrivateDirectory(DataFolder);
+    ForcePrivateDirectory(LogFolder);
 
     ConsoleLog = new TLog(
         LogFolder, [] { return ConsoleConnection ? ConsoleConnection->Database() : QString(); });

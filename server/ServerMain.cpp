@@ -38,7 +38,12 @@ const char *const Usage = R"(Usage: morvex-server [options]
                       writes here. Without it the server works on a temporary copy and
                       SAVE DATABASE writes nothing.
   --demo FOLDER       the demo database (default: the source tree's server/demo)
-  --max-body BYTES    largest request body (default 33554432)
+  --max-body BYTES    largest request body, as received and as inflated (default 33554432)
+  --max-head BYTES    largest request line and headers together (default 65536)
+  --byte-timeout MS   longest pause between two bytes of a request (default 30000)
+  --head-timeout MS   longest time to the end of a request's headers (default 30000)
+  --idle-timeout MS   longest wait for the next request on a kept-alive connection
+                      (default 5000)
   --test-controls     offer the test controls under /control/
   --strict            refuse every request that the clients never send
                       (headers, session line, keys, brackets, line ends)
@@ -100,7 +105,27 @@ bool ParseArguments(int iArgc, char **iArgv, TMainOptions &oOptions, QString &oE
                 oError = QStringLiteral("--max-body needs a byte count from 1024 to 2147483648.");
                 return false;
             }
-            oOptions.Http.MaxBody = number;
+            oOptions.Http.Limits.MaxBody = number;
+        } else if (option == "--max-head") {
+            const char *text = value();
+            if (!text || !ParseNumber(text, 1024, qint64(1) << 24, number)) {
+                oError = QStringLiteral("--max-head needs a byte count from 1024 to 16777216.");
+                return false;
+            }
+            oOptions.Http.Limits.MaxHead = number;
+        } else if (option == "--byte-timeout" || option == "--head-timeout"
+                   || option == "--idle-timeout") {
+            const char *text = value();
+            if (!text || !ParseNumber(text, 1, 3600000, number)) {
+                oError = QStringLiteral("%1 needs milliseconds from 1 to 3600000.")
+                             .arg(QString::fromStdString(option));
+                return false;
+            }
+            TRequestLimits &limits = oOptions.Http.Limits;
+            (option == "--byte-timeout"       ? limits.ByteTimeoutMs
+                 : option == "--head-timeout" ? limits.HeadTimeoutMs
+                                              : limits.IdleTimeoutMs)
+                = int(number);
         } else if (option == "--bind" || option == "--tls-cert" || option == "--tls-key"
                    || option == "--data" || option == "--demo") {
             const char *text = value();

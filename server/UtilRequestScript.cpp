@@ -9,6 +9,15 @@
 
 namespace MorvexServer {
 
+namespace {
+
+bool IsUidKey(const QString &iKey)
+{
+    return iKey.trimmed().compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool TRequestScript::Parse(const QByteArray &iBody, QString &oError)
 {
     *this = TRequestScript();
@@ -29,19 +38,20 @@ bool TRequestScript::Parse(const QByteArray &iBody, QString &oError)
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("//")))
             continue;
-        if (first) {
+        const qsizetype equal = line.indexOf(QLatin1Char('='));
+        // The session line the console appends to a script of comments is no command.
+        if (first && !(equal >= 0 && IsUidKey(line.left(equal)))) {
             first = false;
             FWords = trimmed;
             FCommandKey = trimmed.simplified().toUpper();
             continue;
         }
-        const qsizetype equal = line.indexOf(QLatin1Char('='));
         if (equal < 0) {
             oError = QStringLiteral("Invalid line \"%1\".").arg(line);
             return false;
         }
         TScriptLine scriptLine { line.left(equal).trimmed(), line.mid(equal + 1) };
-        if (scriptLine.Key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0) {
+        if (IsUidKey(scriptLine.Key)) {
             FHasUid = true;
             FUid = scriptLine.Value.trimmed();
         }

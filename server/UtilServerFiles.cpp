@@ -66,6 +66,7 @@ void TServerFiles::SetRoot(const QString &iRoot)
 }
 
 bool TServerFiles::ResolveUnlocked(const QString &iPath,
+                                   TLastLink iLastLink,
                                    QString &oLocal,
                                    QStringList &oSegments,
                                    QString &oError) const
@@ -79,9 +80,12 @@ bool TServerFiles::ResolveUnlocked(const QString &iPath,
         return iCanonical == FCanonicalRoot
             || iCanonical.startsWith(FCanonicalRoot + QLatin1Char('/'));
     };
-    QString current = FRoot;
+    // Built from resolved names only, so that no later file operation resolves a link its
+    // own way (QSaveFile, for one, follows a link's text lexically).
+    QString current = FCanonicalRoot;
     oSegments.clear();
-    for (const QString &segment : std::as_const(segments)) {
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QString &segment = segments.at(i);
         QString name = segment;
         const QFileInfo exact(current + QLatin1Char('/') + segment);
         if (!exact.exists() && !exact.isSymLink() && QFileInfo(current).isDir()) {
@@ -94,8 +98,9 @@ bool TServerFiles::ResolveUnlocked(const QString &iPath,
                 }
             }
         }
-        current += QLatin1Char('/') + name;
-        const QFileInfo info(current);
+        const QString path = current + QLatin1Char('/') + name;
+        const QFileInfo info(path);
+        current = path;
         if (info.isSymLink()) {
             // A link is followed only when it ends inside the root; a dangling link is refused
             // because writing through it would create its target wherever it points.
@@ -104,6 +109,9 @@ bool TServerFiles::ResolveUnlocked(const QString &iPath,
                 oError = InvalidPath(iPath);
                 return false;
             }
+            const bool last = i == segments.size() - 1;
+            if (!last || iLastLink == TLastLink::Target)
+                current = canonical;
         }
         oSegments.append(name);
     }
@@ -120,7 +128,7 @@ bool TServerFiles::List(const QString &iPath,
     oEntries.clear();
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Target, local, segments, oError))
         return false;
     if (!QFileInfo(local).isDir()) {
         oError = Quoted(QStringLiteral("Directory"), iPath, "not found.");
@@ -172,7 +180,7 @@ bool TServerFiles::Exists(const QString &iPath, bool &oExists, QString &oError) 
     std::shared_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Target, local, segments, oError))
         return false;
     oExists = !segments.isEmpty() && QFileInfo(local).isFile();
     return true;
@@ -183,7 +191,7 @@ bool TServerFiles::Read(const QString &iPath, QByteArray &oData, QString &oError
     std::shared_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Target, local, segments, oError))
         return false;
     QFile file(local);
     if (segments.isEmpty() || !QFileInfo(local).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -203,7 +211,7 @@ bool TServerFiles::Write(const QString &iPath,
     std::unique_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Target, local, segments, oError))
         return false;
     if (segments.isEmpty()) {
         oError = InvalidPath(iPath);
@@ -226,6 +234,11 @@ bool TServerFiles::Write(const QString &iPath,
             return false;
         }
     }
+    // The resolved path holds no link; one that appeared since is not written through.
+    if (QFileInfo(local).isSymLink()) {
+        oError = InvalidPath(iPath);
+        return false;
+    }
     QSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly) || file.write(iData) != iData.size() || !file.commit()) {
         oError = QStringLiteral("File \"%1\" could not be written: %2.")
@@ -240,7 +253,7 @@ bool TServerFiles::CreateDirectory(const QString &iPath, QString &oName, QString
     std::unique_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Itself, local, segments, oError))
         return false;
     if (segments.isEmpty()) {
         oError = InvalidPath(iPath);
@@ -273,7 +286,7 @@ bool TServerFiles::Rename(const QString &iPath,
     std::unique_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Itself, local, segments, oError))
         return false;
     if (segments.isEmpty()) {
         oError = InvalidPath(iPath);
@@ -317,7 +330,7 @@ bool TServerFiles::Delete(const QStringList &iPaths, QString &oError)
     for (const QString &path : iPaths) {
         QString local;
         QStringList segments;
-        if (!ResolveUnlocked(path, local, segments, oError))
+        if (!ResolveUnlocked(path, TLastLink::Itself, local, segments, oError))
             return false;
         if (segments.isEmpty() || !QFileInfo(local).isFile()) {
             oError = Quoted(QStringLiteral("File"), path, "not found.");
@@ -341,7 +354,7 @@ bool TServerFiles::DeleteDirectory(const QString &iPath, QString &oError)
     std::unique_lock lock(FLock);
     QString local;
     QStringList segments;
-    if (!ResolveUnlocked(iPath, local, segments, oError))
+    if (!ResolveUnlocked(iPath, TLastLink::Itself, local, segments, oError))
         return false;
     if (segments.isEmpty()) {
         oError = QStringLiteral("The top folder cannot be deleted.");

@@ -48,9 +48,17 @@ public:
     std::shared_mutex &Lock() const { return FLock; }
 
 private:
-    // Resolves a request path to a local path inside the root. oSegments holds the names as
-    // found on disk, or as given where nothing exists yet.
+    // What a link as the last name of a path stands for.
+    enum class TLastLink {
+        Target, // reads and writes go to its target
+        Itself // renames and deletes act on the link
+    };
+    // Resolves a request path to a local path inside the root in which no name is a link
+    // (but the last one with TLastLink::Itself): every link on the way is replaced by its
+    // target, which must lie inside the root. What is checked here is what is written to.
+    // oSegments holds the names as found on disk, or as given where nothing exists yet.
     bool ResolveUnlocked(const QString &iPath,
+                         TLastLink iLastLink,
                          QString &oLocal,
                          QStringList &oSegments,
                          QString &oError) const;

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <functional>
 #include <set>
 
 namespace MorvexServer {
@@ -116,10 +117,11 @@ TServerHttp::~TServerHttp()
 
 void TServerHttp::Configure(httplib::Server &ioServer)
 {
-    const int threads = FOptions.Threads;
-    ioServer.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    ioServer.set_keep_alive_max_count(1000);
-    ioServer.set_payload_max_length(size_t(FOptions.MaxBody));
+    const TRequestLimits limits = FOptions.Limits;
+    // A worker per connection: slow clients hold only their own.
+    ioServer.new_task_queue = [limits] { return new TConnectionPool(limits.MaxWorkers); };
+    ioServer.set_keep_alive_max_count(size_t(limits.KeepAliveMax));
+    ioServer.set_payload_max_length(size_t(limits.MaxBody));
     // Headers and body go out in separate writes; without this each reply waits for the
     // client's delayed acknowledgement.
     ioServer.set_tcp_nodelay(true);
@@ -131,6 +133,7 @@ void TServerHttp::Configure(httplib::Server &ioServer)
 
     TServerControls *controls = FControls.get();
     const auto logExchange = [controls](const httplib::Request &iRequest,
+                                        const QByteArray &iBody,
                                         const httplib::Response &iResponse,
                                         const QByteArray &iUncompressed,
                                         const TRpcInfo &iInfo,
@@ -145,7 +148,7 @@ void TServerHttp::Configure(httplib::Server &ioServer)
         entry.Path = FromStd(iRequest.path);
         entry.Version = FromStd(iRequest.version);
         entry.Headers = HeadersOf(iRequest.headers);
-        entry.Body = controls->MaskPasswords(BytesOf(iRequest.body));
+        entry.Body = controls->MaskPasswords(iBody);
         TRequestScript script;
         QString error;
         script.Parse(entry.Body, error);
@@ -159,13 +162,41 @@ void TServerHttp::Configure(httplib::Server &ioServer)
         controls->Log(std::move(entry));
     };
 
+    // A body over the size limit: answered in the reply format, then the connection closes.
+    const qint64 maxBody = limits.MaxBody;
+    const auto refuseOversize
+        = [logExchange, maxBody](const httplib::Request &iRequest, httplib::Response &oResponse) {
+              oResponse.set_header("Connection", "close");
+              if (iRequest.path != "/rpc") {
+                  oResponse.status = 413;
+                  return;
+              }
+              const QByteArray reply = TMorvexServer::Refusal(
+                  QStringLiteral("The request is larger than %1 bytes.").arg(maxBody));
+              oResponse.status = 200;
+              oResponse.set_content(reply.constData(), size_t(reply.size()), ReplyContentType);
+              logExchange(iRequest, {}, oResponse, reply, {}, 0);
+          };
+    InstallRequestGuard(ioServer, limits, "/rpc", refuseOversize);
+
+    // The body is read here, bounded as it arrives and as it inflates.
     ioServer.Post(
         "/rpc",
-        [this, controls, logExchange](const httplib::Request &iRequest,
-                                      httplib::Response &oResponse) {
+        [this, controls, logExchange, refuseOversize](const httplib::Request &iRequest,
+                                                      httplib::Response &oResponse,
+                                                      const httplib::ContentReader &iReader) {
             QElapsedTimer timer;
             timer.start();
-            const QByteArray body = BytesOf(iRequest.body);
+            QByteArray body;
+            if (!ReadBoundedBody(iReader, FOptions.Limits.MaxBody, body)) {
+                if (CurrentRequestFault() == TRequestFault::BodyTooLarge) {
+                    refuseOversize(iRequest, oResponse);
+                } else {
+                    oResponse.status = CurrentRequestFault() == TRequestFault::TimedOut ? 408 : 400;
+                    oResponse.set_header("Connection", "close");
+                }
+                return;
+            }
             TReplyShape shape;
             TRequestScript script;
             if (controls) {
@@ -215,7 +246,7 @@ void TServerHttp::Configure(httplib::Server &ioServer)
             if (!shape.Location.isEmpty())
                 oResponse.set_header("Location", shape.Location.toStdString());
             oResponse.set_content(sent.constData(), size_t(sent.size()), ReplyContentType);
-            logExchange(iRequest, oResponse, reply, info, timer.elapsed());
+            logExchange(iRequest, body, oResponse, reply, info, timer.elapsed());
             SetReplyBody(oResponse, sent, shape.Transfer);
         });
 
@@ -235,7 +266,7 @@ void TServerHttp::Configure(httplib::Server &ioServer)
     const auto notFound
         = [logExchange](const httplib::Request &iRequest, httplib::Response &oResponse) {
               oResponse.status = 404;
-              logExchange(iRequest, oResponse, {}, {}, 0);
+              logExchange(iRequest, BytesOf(iRequest.body), oResponse, {}, {}, 0);
           };
     ioServer.Get(".*", notFound);
     ioServer.Post(".*", notFound);
@@ -243,22 +274,6 @@ void TServerHttp::Configure(httplib::Server &ioServer)
     ioServer.Patch(".*", notFound);
     ioServer.Delete(".*", notFound);
     ioServer.Options(".*", notFound);
-
-    // A body over the size limit never reaches the handler: answer "/rpc" in the reply format.
-    const qint64 maxBody = FOptions.MaxBody;
-    ioServer.set_error_handler(httplib::Server::HandlerWithResponse(
-        [logExchange, maxBody](const httplib::Request &iRequest, httplib::Response &oResponse) {
-            if (oResponse.status == 413 && iRequest.path == "/rpc") {
-                const QByteArray reply = TMorvexServer::Refusal(
-                    QStringLiteral("The request is larger than %1 bytes.").arg(maxBody));
-                oResponse.status = 200;
-                oResponse.set_content(reply.constData(), size_t(reply.size()), ReplyContentType);
-                TRpcInfo info;
-                logExchange(iRequest, oResponse, reply, info, 0);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        }));
 }
 
 bool TServerHttp::Listen(bool iTls, int &ioPort, QString &oError)
@@ -266,24 +281,31 @@ bool TServerHttp::Listen(bool iTls, int &ioPort, QString &oError)
     for (qsizetype i = 0; i < FOptions.Bind.size(); ++i) {
         const QString address = FOptions.Bind.at(i);
         std::unique_ptr<httplib::Server> server;
+        std::function<bool()> raiseBacklog;
         if (iTls) {
             const std::string certificate = FOptions.TlsCertificate.toStdString();
             const std::string key = FOptions.TlsKey.toStdString();
-            server = std::make_unique<httplib::SSLServer>([certificate, key](SSL_CTX &ioContext) {
-                SSL_CTX_set_min_proto_version(&ioContext, TLS1_2_VERSION);
-                SSL_CTX_set_max_proto_version(&ioContext, TLS1_3_VERSION);
-                SSL_CTX_set_options(&ioContext, SSL_OP_NO_COMPRESSION);
-                return SSL_CTX_use_certificate_chain_file(&ioContext, certificate.c_str()) == 1
-                    && SSL_CTX_use_PrivateKey_file(&ioContext, key.c_str(), SSL_FILETYPE_PEM) == 1
-                    && SSL_CTX_check_private_key(&ioContext) == 1;
-            });
+            auto guarded = std::make_unique<TGuardedSslServer>(
+                FOptions.Limits, [certificate, key](SSL_CTX &ioContext) {
+                    SSL_CTX_set_min_proto_version(&ioContext, TLS1_2_VERSION);
+                    SSL_CTX_set_max_proto_version(&ioContext, TLS1_3_VERSION);
+                    SSL_CTX_set_options(&ioContext, SSL_OP_NO_COMPRESSION);
+                    return SSL_CTX_use_certificate_chain_file(&ioContext, certificate.c_str()) == 1
+                        && SSL_CTX_use_PrivateKey_file(&ioContext, key.c_str(), SSL_FILETYPE_PEM)
+                        == 1
+                        && SSL_CTX_check_private_key(&ioContext) == 1;
+                });
+            raiseBacklog = [raw = guarded.get()] { return raw->RaiseBacklog(); };
+            server = std::move(guarded);
             if (!server->is_valid()) {
                 oError = QStringLiteral("The TLS certificate \"%1\" or key \"%2\" cannot be used.")
                              .arg(FOptions.TlsCertificate, FOptions.TlsKey);
                 return false;
             }
         } else {
-            server = std::make_unique<httplib::Server>();
+            auto guarded = std::make_unique<TGuardedServer>(FOptions.Limits);
+            raiseBacklog = [raw = guarded.get()] { return raw->RaiseBacklog(); };
+            server = std::move(guarded);
         }
         Configure(*server);
         const std::string host = address.toStdString();
@@ -291,6 +313,8 @@ bool TServerHttp::Listen(bool iTls, int &ioPort, QString &oError)
         if (port == 0)
             port = server->bind_to_any_port(host);
         else if (!server->bind_to_port(host, port))
+            port = -1;
+        if (port > 0 && !raiseBacklog())
             port = -1;
         if (port <= 0) {
             if (i == 0) {

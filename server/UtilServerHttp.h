@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/TypeServer.h"
+#include "server/UtilRequestGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 // The HTTP and HTTPS front end: POST "/rpc" runs a request script; with the test controls
 // "/control/..." takes JSON control requests; everything else is 404 with an empty body.
@@ -29,8 +26,8 @@ struct THttpOptions
     QString TlsKey;
     int TlsPort = 0; // 0: any free port
     bool TestControls = false;
-    qint64 MaxBody = 32 * 1024 * 1024;
-    int Threads = 32;
+    // Sizes and time-outs of a request; the body limit is the one of the option --max-body.
+    TRequestLimits Limits;
 };
 
 class TServerHttp

@@ -2,6 +2,7 @@
 // server received and the exit code.
 
 #include "console/UtilBatch.h"
+#include "console/UtilScript.h"
 #include "platform/registry/Registry.h"
 
 #include "tests/support/ServerFixture.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -348,15 +351,35 @@ TEST_F(BatchTest, ScriptFileProblemsAreLoggedAndCounted)
           {},
           beOk,
           true },
+        // Checked on the opened file before the logon, so nothing is sent.
         { "a folder exists but cannot be read",
           [&] {
               const QString path = FSandbox.SacrificialDir() + "/folder.txt";
               QDir().mkpath(path);
               return path;
           },
-          { "[Error]", "  <any>" },
+          { "[Error]", "  Not a regular file" },
           beFileUnreadable,
-          true },
+          false },
+        // Without a writer, reading a FIFO would wait for ever (Run's time limit ends it).
+        { "a FIFO",
+          [&] {
+              const QString path = FSandbox.Path() + "/fifo.txt";
+              EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+              return path;
+          },
+          { "[Error]", "  Not a regular file" },
+          beFileUnreadable,
+          false },
+        { "a file over the size limit",
+          [&] {
+              const QString path = WriteScript("huge.txt", "SHOW TABLES\r\n");
+              EXPECT_TRUE(QFile::resize(path, MaxScriptFileBytes + 1)); // sparse
+              return path;
+          },
+          { "[Error]", "  File larger than 67108864 bytes" },
+          beFileUnreadable,
+          false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,15 @@ TEST_F(LogTest, SecondRunOfTheDayAppendsWithoutANewMark)
     MakeLog().Add("first");
     MakeLog().Add("second");
     EXPECT_EQ(ReadAll(FFolder + "/Log_Demo_2024_03_09.txt"), Bom + "first\r\nsecond\r\n");
+}
+
+TEST_F(LogTest, NewFileIsReadableByTheUserAlone)
+{
+    // The log holds the scripts' input lines verbatim, passwords included.
+    TLog log = MakeLog();
+    log.Add("[Input]", QStringList { "CONNECT", "PASSWORD=secret" });
+    const QFile::Permissions modes = QFileInfo(log.FileName()).permissions();
+    EXPECT_EQ(modes & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(LogTest, RunPassingMidnightGoesOnInTheNextDaysFile)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ TEST_F(VariableTest, DataAndLogFoldersAreCreatedBelowTheDataDir)
     EXPECT_EQ(DataFolder, dataDir + "/MorvexConsole/");
     EXPECT_EQ(LogFolder, dataDir + "/MorvexConsole/Log");
     EXPECT_TRUE(QDir(LogFolder).exists());
+    // The log holds the scripts' input, passwords included: both new folders are private.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    EXPECT_EQ(QFileInfo(DataFolder).permissions() & QFile::Permissions(0x7077), owner);
+    EXPECT_EQ(QFileInfo(LogFolder).permissions() & QFile::Permissions(0x7077), owner);
     EXPECT_TRUE(StartFolder.endsWith('/'));
     EXPECT_EQ(RegistryRoot, "Software\\MorvexConsole");
     ASSERT_NE(ConsoleConnection, nullptr);

@@ -72,6 +72,8 @@ private:
     bool ReadValueRecords(TCommandTable &iTable, qint32 iCount);
     bool ReadRecord(const TFieldArray &iFields, TVariantArray &iRecord);
     bool FailValue(qsizetype iOffset, const TField &iField);
+    // Adds values that no byte of the reply backs; fails past the cap, naming iCause.
+    bool CountValuesWithoutData(qsizetype iOffset, qint64 iValues, const QString &iCause);
 
     const char *FBegin;
     const char *FPos;
@@ -140,6 +142,14 @@ bool TConnectionStream::TReader::ReadFields(TCommandTable &iTable)
     if (!ReadInt32(count))
         return false;
     for (qint32 i = 0; i < count; ++i) {
+        // A field after "Records" gives every record read so far a value without data.
+        const qint32 records = iTable.RecordCount();
+        if (records > 0
+            && !CountValuesWithoutData(
+                Offset(),
+                records,
+                QStringLiteral("the field %1 after %2 records").arg(i + 1).arg(records)))
+            return false;
         QByteArrayView name;
         QByteArrayView typeName;
         if (!ReadBytes(name) || !ReadBytes(typeName))
@@ -177,17 +187,26 @@ bool TConnectionStream::TReader::ReadRecords(TCommandTable &iTable)
                         .arg(count)
                         .arg(minBytes)
                         .arg(Left()));
-    FValuesWithoutData += withoutData * count;
-    if (FValuesWithoutData > TConnectionStream::MaxValuesWithoutData)
-        return Fail(start,
-                    QStringLiteral("the record count %1 would make %2 values that take no data "
-                                   "(fields of an unknown type, or records without fields); "
-                                   "at most %3 are accepted.")
-                        .arg(count)
-                        .arg(withoutData * count)
-                        .arg(TConnectionStream::MaxValuesWithoutData));
+    if (!CountValuesWithoutData(
+            start, withoutData * count, QStringLiteral("the record count %1").arg(count)))
+        return false;
 
     return iTable.FColumnar ? ReadColumnRecords(iTable, count) : ReadValueRecords(iTable, count);
+}
+
+bool TConnectionStream::TReader::CountValuesWithoutData(qsizetype iOffset,
+                                                        qint64 iValues,
+                                                        const QString &iCause)
+{
+    FValuesWithoutData += iValues;
+    if (FValuesWithoutData <= TConnectionStream::MaxValuesWithoutData)
+        return true;
+    return Fail(iOffset,
+                QStringLiteral("%1 would make %2 values that take no data (fields of an unknown "
+                               "type, or records without fields); at most %3 are accepted.")
+                    .arg(iCause)
+                    .arg(iValues)
+                    .arg(TConnectionStream::MaxValuesWithoutData));
 }
 
 bool TConnectionStream::TReader::ReadColumnRecords(TCommandTable &iTable, qint32 iCount)

@@ -3,6 +3,7 @@
 
 #include "ServerTestClient.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -39,6 +40,19 @@ QMap<QString, QByteArray> Snapshot(const QString &iFolder)
             files.insert(name, info.isDir() ? QByteArray("<dir>") : ReadFile(info.filePath()));
     }
     return files;
+}
+
+// One hash over a folder tree: names, kinds, link texts, bytes and modes.
+std::string TreeHash(const QString &iFolder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QMap<QString, QByteArray> files = Snapshot(iFolder);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QFileInfo info(iFolder + '/' + it.key());
+        hash.addData(it.key().toUtf8() + '\0' + it.value() + '\0'
+                     + QByteArray::number(int(info.permissions())) + '\0');
+    }
+    return hash.result().toHex().toStdString();
 }
 
 QByteArray Opaque(int iSize)
@@ -325,4 +339,66 @@ TEST_F(Files, PathsThatLeaveTheDataFolderAreRefused)
     Accepted({ "DELETE DIRECTORY", "DIRECTORY=[Workspace]" });
     EXPECT_FALSE(QFileInfo::exists(Local("Workspace")));
     EXPECT_EQ(Snapshot(sacrificial), before);
+}
+
+// A link's text may lead out of the data folder when read lexically from where the path
+// reached it, while the link itself resolves inside: "Hop" is a link to the folder Deep/a/b,
+// whose link "x" reads "../../../sacrificial/x.txt". Resolved, that is files/sacrificial/x.txt;
+// read from "Hop" lexically it is the sacrificial folder beside the data folder. Every
+// command must act on the resolved path.
+TEST_F(Files, LinksAreResolvedOnceAndActedOnWhereTheyResolve)
+{
+    const QString sacrificial = FServer.SacrificialDir();
+    ASSERT_EQ(QFileInfo(sacrificial).fileName(), "sacrificial");
+    ASSERT_EQ(QFileInfo(FServer.DataDir()).dir().absolutePath(),
+              QFileInfo(sacrificial).dir().absolutePath());
+    WriteFile(sacrificial + "/x.txt", "keep me");
+    QDir().mkpath(sacrificial + "/folder");
+    WriteFile(sacrificial + "/folder/inner.txt", "keep me too");
+    const std::string before = TreeHash(sacrificial);
+
+    ASSERT_TRUE(QDir().mkpath(Local("Deep/a/b")));
+    ASSERT_TRUE(QDir().mkpath(Local("sacrificial/folder")));
+    WriteFile(Local("sacrificial/x.txt"), "inside");
+    ASSERT_TRUE(QFile::link(Local("Deep/a/b"), Local("Hop")));
+    ASSERT_TRUE(QFile::link("../../../sacrificial/x.txt", Local("Deep/a/b/x")));
+    ASSERT_TRUE(QFile::link("../../../sacrificial", Local("Deep/a/b/y")));
+
+    const struct
+    {
+        const char *Name;
+        QStringList Lines;
+        std::function<void()> Check; // the effect inside the data folder
+    } cases[] = {
+        { "SET FILE writes the resolved file",
+          { "SET FILE", "FILE=[Hop/x]", "TEXT=overwritten" },
+          [&] { EXPECT_EQ(ReadFile(Local("sacrificial/x.txt")), QByteArray("overwritten\r\n")); } },
+        { "SET FILE creates folders below the resolved one",
+          { "SET FILE", "CREATEDIRECTORY=True", "FILE=[Hop/y/made/new.txt]", "TEXT=new" },
+          [&] { EXPECT_EQ(ReadFile(Local("sacrificial/made/new.txt")), QByteArray("new\r\n")); } },
+        { "CREATE DIRECTORY in the resolved folder",
+          { "CREATE DIRECTORY", "DIRECTORY=[Hop/y/folder/sub]" },
+          [&] { EXPECT_TRUE(QFileInfo(Local("sacrificial/folder/sub")).isDir()); } },
+        { "RENAME FILE renames the link itself",
+          { "RENAME FILE", "FILE=[Hop/x]", "NAME=[x2]" },
+          [&] {
+              EXPECT_TRUE(QFileInfo(Local("Deep/a/b/x2")).isSymLink());
+              EXPECT_TRUE(QFileInfo(Local("sacrificial/x.txt")).isFile());
+          } },
+        { "DELETE FILE deletes the link itself",
+          { "DELETE FILE", "FILE=[Hop/x2]" },
+          [&] {
+              EXPECT_FALSE(QFileInfo(Local("Deep/a/b/x2")).isSymLink());
+              EXPECT_TRUE(QFileInfo(Local("sacrificial/x.txt")).isFile());
+          } },
+        { "DELETE DIRECTORY deletes the resolved folder",
+          { "DELETE DIRECTORY", "DIRECTORY=[Hop/y/folder]" },
+          [&] { EXPECT_FALSE(QFileInfo::exists(Local("sacrificial/folder"))); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Accepted(c.Lines);
+        c.Check();
+        EXPECT_EQ(TreeHash(sacrificial), before);
+    }
 }

@@ -54,6 +54,10 @@ TEST_F(Malformed, EveryFaultGetsAnErrorReplyAndChangesNothing)
         { "only comments and blanks",
           "// SET FILE\r\n  \r\n\r\n",
           { "Error: Empty command.", "Command: " } },
+        // The console sends a script's comment lines and appends the session line.
+        { "only comments and the session line",
+          "// SET FILE\r\n// TEXT=x\r\n" + uid,
+          { "Error: Empty command.", "Command: " } },
         { "no session line",
           "SET FILE\r\nFILE=[Workspace/New]\r\nTEXT=x\r\n",
           { "Error: Not logged on.", "Command: SET FILE" } },

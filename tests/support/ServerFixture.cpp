@@ -210,6 +210,11 @@ void TServerFixture::Stop()
     FHttpsPort = 0;
 }
 
+qint64 TServerFixture::ProcessId() const
+{
+    return FProcess ? FProcess->processId() : 0;
+}
+
 bool TServerFixture::IsRunning() const
 {
     return FProcess && FProcess->state() == QProcess::Running;

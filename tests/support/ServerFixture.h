@@ -46,6 +46,8 @@ public:
     bool Start(const TOptions &iOptions, QString &oError);
     void Stop();
     bool IsRunning() const;
+    // The server process, for its own accounting in /proc (0 when it is not running).
+    qint64 ProcessId() const;
 
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     int Port() const { return FPort; }

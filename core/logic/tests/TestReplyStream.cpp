@@ -425,6 +425,30 @@ TEST(ReplyStream, MalformedRepliesFailWithClearText)
           "take no data (fields of an unknown type, or records without fields); at most 1048576 "
           "are "
           "accepted." },
+        { "fields after a million records without any",
+          [](TReplyWriter &w) {
+              w.BeginRecords(1000000);
+              w.WriteUtf8("Fields");
+              w.WriteInt32(2000);
+              for (int i = 0; i < 2000; ++i) {
+                  w.WriteString("F");
+                  w.WriteString("Money");
+              }
+              w.WriteEnd();
+          },
+          "Malformed reply at byte 29: the field 1 after 1000000 records would make 1000000 "
+          "values that take no data (fields of an unknown type, or records without fields); at "
+          "most 1048576 are accepted." },
+        { "one field per section after records",
+          [](TReplyWriter &w) {
+              w.BeginRecords(1000);
+              for (int i = 0; i < 2000; ++i)
+                  w.WriteFields({ { "F", "Integer" } });
+              w.WriteEnd();
+          },
+          "Malformed reply at byte 31439: the field 1 after 1000 records would make 1000 values "
+          "that take no data (fields of an unknown type, or records without fields); at most "
+          "1048576 are accepted." },
         { "a value cut short",
           [](TReplyWriter &w) {
               w.WriteFields({ { "S", "String" }, { "Id", "Int64" } });
