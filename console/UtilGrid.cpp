@@ -1,6 +1,7 @@
 #include "console/UtilGrid.h"
 
 #include "console/UtilResultModel.h"
+#include "core/forms/UtilExportText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -304,7 +305,7 @@ bool WriteGridText(const TStringGrid *iGrid, const QString &iFileName, QString &
         for (int i = 0; i < cols.size(); ++i) {
             if (i > 0)
                 chunk += u'\t';
-            chunk += iGrid->Cells(cols.at(i), row);
+            chunk += DelimitedField(iGrid->Cells(cols.at(i), row), u'\t');
         }
         chunk += QLatin1String("\r\n");
         if (row == 0) {

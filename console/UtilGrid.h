@@ -88,5 +88,7 @@ void BestFitColumns(TStringGrid *iGrid, bool iBestFit);
 
 // Writes the grid as UTF-8 text with a byte-order mark and CR LF line ends: each row's cells of
 // the visible columns joined by tabs, and after row 0 a line of dashes as long as each header
-// text. The target is replaced only when the whole file was written. False with the reason.
+// text. A cell holding a tab, CR, LF or double quote is written in double quotes with its
+// quotes doubled, so that no cell splits its record or moves the next ones. The target is
+// replaced only when the whole file was written. False with the reason.
 bool WriteGridText(const TStringGrid *iGrid, const QString &iFileName, QString &oError);

@@ -1,13 +1,17 @@
 // The records and columns grids: the texts of the values, the header row, best fit and the
-// tab-separated export, over result tables made in the test.
+// tab-separated export (read back by Python's csv and by Calc), over result tables made in the
+// test.
 
 #include "console/UtilGrid.h"
 #include "console/UtilResultModel.h"
 #include "core/logic/UtilCommandTable.h"
+#include "tests/support/ExportReaders.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -309,6 +313,126 @@ TEST_F(ResultGrid, ExportIntoAMissingFolderGivesTheReason)
     QString error;
     EXPECT_FALSE(WriteGridText(&grid, dir.filePath(QStringLiteral("missing/records.txt")), error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Case | Text | Number | Whole | After: each tricky value in the column of its type.
+std::shared_ptr<TCommandTable> TrickyTable()
+{
+    QList<TVariantArray> records;
+    for (const TTrickyValue &tricky : TrickyValues()) {
+        TVariantArray record(5);
+        record[0] = QString::fromLatin1(tricky.Name);
+        switch (tricky.Value.metaType().id()) {
+        case QMetaType::Double:
+            record[2] = tricky.Value;
+            break;
+        case QMetaType::LongLong:
+            record[3] = tricky.Value;
+            break;
+        default:
+            record[1] = tricky.Value;
+            break;
+        }
+        record[4] = QStringLiteral("end");
+        records.append(record);
+    }
+    return MakeTable({ { 0, QStringLiteral("Case"), ftString },
+                       { 1, QStringLiteral("Text"), ftString },
+                       { 2, QStringLiteral("Number"), ftDouble },
+                       { 3, QStringLiteral("Whole"), ftInt64 },
+                       { 4, QStringLiteral("After"), ftString } },
+                     records);
+}
+
+// The field names are the tricky texts.
+std::shared_ptr<TCommandTable> TrickyNamesTable()
+{
+    QList<TField> fields;
+    for (const TTrickyValue &tricky : TrickyValues())
+        if (tricky.Value.metaType().id() == QMetaType::QString)
+            fields.append({ int(fields.size()), tricky.Value.toString(), ftString });
+    return MakeTable(fields, {});
+}
+
+QList<QStringList> GridRows(const TStringGrid &iGrid)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < iGrid.RowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < iGrid.ColCount(); ++col)
+            cells.append(iGrid.Cells(col, row));
+        rows.append(cells);
+        if (row == 0) {
+            QStringList dashes;
+            for (const QString &cell : cells)
+                dashes.append(QString(cell.size(), u'-'));
+            rows.append(dashes);
+        }
+    }
+    return rows;
+}
+
+QList<QStringList> ReadRows(const QJsonArray &iRows)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue &row : iRows) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.append(cell.toArray().at(1).toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+TEST_F(ResultGrid, ExportQuotesCellsThatWouldSplitARecordOrShiftItsColumns)
+{
+    // A line break in a cell used to split its record, and a tab shifted the rest of the row.
+    QTemporaryDir dir;
+    TStringGrid records;
+    TRecordsGridModel recordsModel;
+    records.SetGridModel(&recordsModel);
+    recordsModel.Load(TrickyTable(), 2);
+    TStringGrid columns;
+    TColumnsGridModel columnsModel;
+    columns.SetGridModel(&columnsModel);
+    columnsModel.Load(*TrickyNamesTable());
+    const QString recordsPath = dir.filePath(QStringLiteral("records.txt"));
+    const QString columnsPath = dir.filePath(QStringLiteral("columns.txt"));
+    QString error;
+    ASSERT_TRUE(WriteGridText(&records, recordsPath, error)) << error.toStdString();
+    ASSERT_TRUE(WriteGridText(&columns, columnsPath, error)) << error.toStdString();
+    // Quoted as a tab-separated reader expects, and only where needed.
+    const QByteArray bytes = ReadFile(recordsPath);
+    EXPECT_TRUE(bytes.contains("\r\nquote\t\"say \"\"hi\"\"\"\t\t\tend\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nformula\t=1+1\t\t\tend\r\n")); // a report: no apostrophe
+
+    // Python's csv reads every field back as the grid shows it.
+    const QJsonObject python
+        = ReadWithPython({ { recordsPath, TReader::Tab }, { columnsPath, TReader::Tab } });
+    EXPECT_EQ(ReadRows(python.value(recordsPath).toArray()), GridRows(records));
+    EXPECT_EQ(ReadRows(python.value(columnsPath).toArray()), GridRows(columns));
+
+    // So does Calc's text import: no record split, no cell moved.
+    const QHash<QString, QString> converted = ConvertWithCalc(
+        dir.path(), { { recordsPath, TReader::Tab }, { columnsPath, TReader::Tab } }, error);
+    ASSERT_EQ(converted.size(), 2) << error.toStdString();
+    const QJsonObject calc = ReadWithPython({ { converted.value(recordsPath), TReader::Ods },
+                                              { converted.value(columnsPath), TReader::Ods } });
+    const QList<QStringList> calcRecords
+        = ReadRows(calc.value(converted.value(recordsPath)).toArray());
+    const QList<QStringList> gridRecords = GridRows(records);
+    ASSERT_EQ(calcRecords.size(), gridRecords.size());
+    for (qsizetype r = 2; r < gridRecords.size(); ++r) {
+        SCOPED_TRACE(gridRecords.at(r).first().toStdString());
+        ASSERT_EQ(calcRecords.at(r).size(), 5);
+        EXPECT_EQ(calcRecords.at(r).first(), gridRecords.at(r).first());
+        EXPECT_EQ(calcRecords.at(r).last(), QStringLiteral("end"));
+    }
+    const QList<QStringList> calcColumns
+        = ReadRows(calc.value(converted.value(columnsPath)).toArray());
+    ASSERT_EQ(calcColumns.size(), GridRows(columns).size());
+    for (qsizetype r = 2; r < calcColumns.size(); ++r)
+        EXPECT_EQ(calcColumns.at(r).value(1), QStringLiteral("String")) << r;
 }
 
 } // namespace

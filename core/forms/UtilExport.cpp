@@ -266,18 +266,21 @@ bool WriteBytes(QSaveFile &ioFile, const QByteArray &iBytes)
 }
 
 // Writes the table (or the chart) to a temporary file beside iFile and puts it in place only
-// when complete; the old file stays until then.
+// when complete; the old file stays until then. A failure gives its reason when one is known.
 TExportResult WriteExport(const TExportTable &iTable,
                           TExportFormat iFormat,
                           QWidget *iChart,
                           QSize iChartSize,
-                          const QString &iFile)
+                          const QString &iFile,
+                          QString &oReason)
 {
     if (!IsReplaceable(iFile))
         return TExportResult::NotReplaceable;
     QSaveFile file(iFile);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        oReason = file.errorString();
         return TExportResult::Failed;
+    }
     bool written = false;
     QString error;
     switch (iFormat) {
@@ -325,13 +328,23 @@ TExportResult WriteExport(const TExportTable &iTable,
         break;
     }
     if (!written) {
+        oReason
+            = error.isEmpty() && file.error() != QFileDevice::NoError ? file.errorString() : error;
         file.cancelWriting();
         return TExportResult::Failed;
     }
-    return file.commit() ? TExportResult::Written : TExportResult::Failed;
+    if (!file.commit()) {
+        oReason = file.errorString();
+        return TExportResult::Failed;
+    }
+    return TExportResult::Written;
 }
 
-bool FinishExport(TExportResult iResult, bool iInteractive, const QString &iFile)
+// The reason of a failed export goes on a line of its own under the file's name.
+bool FinishExport(TExportResult iResult,
+                  bool iInteractive,
+                  const QString &iFile,
+                  const QString &iReason = QString())
 {
     switch (iResult) {
     case TExportResult::Written:
@@ -341,9 +354,13 @@ bool FinishExport(TExportResult iResult, bool iInteractive, const QString &iFile
                              QDir::toNativeSeparators(iFile));
         return false;
     case TExportResult::Failed:
-        if (iInteractive)
-            ShowMessageFormatted(QStringLiteral("Unable to export file \"%s\"."),
-                                 QDir::toNativeSeparators(iFile));
+        if (iInteractive) {
+            QString text = TranslateFormat(QStringLiteral("Unable to export file \"%s\"."),
+                                           QDir::toNativeSeparators(iFile));
+            if (!iReason.isEmpty())
+                text += QStringLiteral("\r\n") + iReason;
+            ShowMessageText(text);
+        }
         return false;
     }
     return false;
@@ -373,8 +390,9 @@ bool ExportGrid(TGrid *iGrid, bool iInteractive, const QString &iFileName)
         table = GridExportTable(iGrid->View());
         table.Title = TitleOf(fileName);
     }
-    return FinishExport(
-        WriteExport(table, format, chart, iGrid->size(), fileName), iInteractive, fileName);
+    QString reason;
+    const TExportResult result = WriteExport(table, format, chart, iGrid->size(), fileName, reason);
+    return FinishExport(result, iInteractive, fileName, reason);
 }
 
 bool ExportTreeList(TTreeList *iTreeList, bool iInteractive, const QString &iFileName)
@@ -389,6 +407,7 @@ bool ExportTreeList(TTreeList *iTreeList, bool iInteractive, const QString &iFil
         return FinishExport(TExportResult::Failed, iInteractive, fileName);
     TExportTable table = TreeListExportTable(iTreeList);
     table.Title = TitleOf(fileName);
-    return FinishExport(
-        WriteExport(table, format, nullptr, QSize(), fileName), iInteractive, fileName);
+    QString reason;
+    const TExportResult result = WriteExport(table, format, nullptr, QSize(), fileName, reason);
+    return FinishExport(result, iInteractive, fileName, reason);
 }

@@ -8,38 +8,58 @@ const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 } // namespace
 
+QString DelimitedField(const QString &iText, QChar iSeparator)
+{
+    for (const QChar c : iText) {
+        if (c == iSeparator || c == u'"' || c == u'\r' || c == u'\n') {
+            QString quoted = iText;
+            quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            return u'"' + quoted + u'"';
+        }
+    }
+    return iText;
+}
+
+namespace {
+
+// The texts of a row as a spreadsheet program should read them: formula-like texts
+// neutralised (for HTML also after leading white space), numbers, Booleans and dates as shown.
+QStringList RowTexts(const TExportTable &iTable, const TExportRow &iRow, bool iHtml)
+{
+    if (iRow.Group)
+        return { NeutralizedText(iRow.GroupText, iHtml) };
+    QStringList texts = iRow.Texts;
+    for (qsizetype c = 0; c < texts.size() && c < iRow.Values.size() && c < iTable.Columns.size();
+         ++c)
+        if (ExportIsText(iRow.Values.at(c), iTable.Columns.at(c)))
+            texts[c] = NeutralizedText(texts.at(c), iHtml);
+    return texts;
+}
+
+QStringList CaptionTexts(const TExportTable &iTable, bool iHtml)
+{
+    QStringList texts;
+    for (const TExportColumn &column : iTable.Columns)
+        texts.append(NeutralizedText(column.Caption, iHtml));
+    return texts;
+}
+
+} // namespace
+
 QByteArray WriteDelimitedBytes(const TExportTable &iTable, QChar iSeparator)
 {
-    const bool csv = iSeparator == u',';
-    const auto field = [&](QString iText) {
-        if (!csv) {
-            // One line per row and one tab per column, whatever the cell holds.
-            for (QChar &c : iText)
-                if (c == u'\t' || c == u'\r' || c == u'\n')
-                    c = u' ';
-            return iText;
-        }
-        if (iText.contains(u',') || iText.contains(u'"') || iText.contains(u'\r')
-            || iText.contains(u'\n')) {
-            iText.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            return u'"' + iText + u'"';
-        }
-        return iText;
-    };
     QString text;
-    QStringList cells;
-    for (const TExportColumn &column : iTable.Columns)
-        cells.append(field(column.Caption));
-    text += cells.join(iSeparator) + QStringLiteral("\r\n");
-    for (const TExportRow &row : iTable.Rows) {
-        cells.clear();
-        if (row.Group)
-            cells.append(field(row.GroupText));
-        else
-            for (const QString &cell : row.Texts)
-                cells.append(field(cell));
-        text += cells.join(iSeparator) + QStringLiteral("\r\n");
-    }
+    const auto line = [&](const QStringList &iTexts) {
+        for (qsizetype i = 0; i < iTexts.size(); ++i) {
+            if (i > 0)
+                text += iSeparator;
+            text += DelimitedField(iTexts.at(i), iSeparator);
+        }
+        text += QStringLiteral("\r\n");
+    };
+    line(CaptionTexts(iTable, false));
+    for (const TExportRow &row : iTable.Rows)
+        line(RowTexts(iTable, row, false));
     return Utf8Bom + text.toUtf8();
 }
 
@@ -52,6 +72,24 @@ QString XmlText(QString iText)
         if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
             c = QChar(0xFFFD);
     return iText;
+}
+
+// QXmlStreamWriter writes a CR as it is, and every XML reader reads CR LF back as LF.
+void WriteXmlText(QXmlStreamWriter &ioXml, const QString &iText)
+{
+    const QStringList parts = XmlText(iText).split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            ioXml.writeEntityReference(QStringLiteral("#13"));
+        ioXml.writeCharacters(parts.at(i));
+    }
+}
+
+void WriteXmlTextElement(QXmlStreamWriter &ioXml, const QString &iName, const QString &iText)
+{
+    ioXml.writeStartElement(iName);
+    WriteXmlText(ioXml, iText);
+    ioXml.writeEndElement();
 }
 
 } // namespace
@@ -77,14 +115,14 @@ QByteArray WriteXmlBytes(const TExportTable &iTable)
         if (row.Group) {
             xml.writeStartElement(QStringLiteral("Group"));
             xml.writeAttribute(QStringLiteral("Level"), QString::number(row.Level));
-            xml.writeCharacters(XmlText(row.GroupText));
+            WriteXmlText(xml, row.GroupText);
             xml.writeEndElement();
             continue;
         }
         xml.writeStartElement(QStringLiteral("Row"));
         xml.writeAttribute(QStringLiteral("Level"), QString::number(row.Level));
         for (const QString &cell : row.Texts)
-            xml.writeTextElement(QStringLiteral("Cell"), XmlText(cell));
+            WriteXmlTextElement(xml, QStringLiteral("Cell"), cell);
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -92,6 +130,30 @@ QByteArray WriteXmlBytes(const TExportTable &iTable)
     xml.writeEndDocument();
     return bytes;
 }
+
+namespace {
+
+// Escaped, each line break (CR LF, CR or LF) a <br>. Blanks that a browser would fold (a
+// tab, a run of blanks, a blank at either end) are kept by the style this adds.
+QString HtmlCell(const QString &iText, QString &ioStyle)
+{
+    QString html = iText.toHtmlEscaped();
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    html.replace(u'\r', QStringLiteral("<br>"));
+    html.replace(u'\n', QStringLiteral("<br>"));
+    if (iText.contains(u'\t') || iText.contains(QStringLiteral("  ")) || iText.startsWith(u' ')
+        || iText.endsWith(u' '))
+        ioStyle += (ioStyle.isEmpty() ? QString() : QStringLiteral("; "))
+            + QStringLiteral("white-space: pre-wrap");
+    return html;
+}
+
+QString StyleAttribute(const QString &iStyle)
+{
+    return iStyle.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(iStyle);
+}
+
+} // namespace
 
 QByteArray WriteHtmlBytes(const TExportTable &iTable)
 {
@@ -111,25 +173,29 @@ QByteArray WriteHtmlBytes(const TExportTable &iTable)
                            "tr.group td { background: #f0f0f0; font-weight: bold; }\r\n"
                            "</style>\r\n</head>\r\n<body>\r\n<table>\r\n<thead>\r\n<tr>")
                 .arg(iTable.Title.toHtmlEscaped());
-    for (const TExportColumn &column : iTable.Columns)
-        html += QStringLiteral("<th>%1</th>").arg(column.Caption.toHtmlEscaped());
+    for (const QString &caption : CaptionTexts(iTable, true)) {
+        QString style;
+        const QString cell = HtmlCell(caption, style);
+        html += QStringLiteral("<th%1>%2</th>").arg(StyleAttribute(style), cell);
+    }
     html += QStringLiteral("</tr>\r\n</thead>\r\n<tbody>\r\n");
     for (const TExportRow &row : iTable.Rows) {
+        const QStringList texts = RowTexts(iTable, row, true);
         if (row.Group) {
-            html += QStringLiteral("<tr class=\"group\"><td colspan=\"%1\" "
-                                   "style=\"padding-left: %2em\">%3</td></tr>\r\n")
+            QString style = QStringLiteral("padding-left: %1em").arg(row.Level);
+            const QString cell = HtmlCell(texts.first(), style);
+            html += QStringLiteral("<tr class=\"group\"><td colspan=\"%1\"%2>%3</td></tr>\r\n")
                         .arg(qMax<qsizetype>(1, iTable.Columns.size()))
-                        .arg(row.Level)
-                        .arg(row.GroupText.toHtmlEscaped());
+                        .arg(StyleAttribute(style), cell);
             continue;
         }
         html += QStringLiteral("<tr>");
-        for (qsizetype c = 0; c < row.Texts.size(); ++c) {
+        for (qsizetype c = 0; c < texts.size(); ++c) {
             QString style = QStringLiteral("text-align: ") + align(iTable.Columns.at(c).Alignment);
             if (c == 0 && row.Level > 0)
                 style += QStringLiteral("; padding-left: %1em").arg(row.Level + 0.5);
-            html += QStringLiteral("<td style=\"%1\">%2</td>")
-                        .arg(style, row.Texts.at(c).toHtmlEscaped());
+            const QString cell = HtmlCell(texts.at(c), style);
+            html += QStringLiteral("<td%1>%2</td>").arg(StyleAttribute(style), cell);
         }
         html += QStringLiteral("</tr>\r\n");
     }

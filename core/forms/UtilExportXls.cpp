@@ -1,5 +1,7 @@
 #include "core/forms/UtilExportXls.h"
 
+#include "core/logic/UtilTranslate.h"
+
 #include <QHash>
 #include <QtEndian>
 
@@ -45,7 +47,6 @@ bool IsLatin1(QStringView iText)
 }
 
 constexpr int BiffMaxData = 8224;
-constexpr int BiffMaxString = 32767;
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FatSector = 0xFFFFFFFD;
@@ -155,7 +156,6 @@ public:
     QList<TXlsXf> Xfs; // cell formats from 16 on
     QStringList Strings; // the shared string table
     quint32 StringTotal = 0; // strings in cells, repeats counted
-    QString TooLong; // the start of a text longer than a cell holds
     QList<TXlsCell> Cells;
 
     void AddCaptions(const TExportTable &iTable);
@@ -193,8 +193,6 @@ quint16 TXlsContent::Xf(const QString &iNumber, bool iBold, int iIndent)
 
 quint32 TXlsContent::String(const QString &iText)
 {
-    if (iText.size() > BiffMaxString)
-        TooLong = iText.left(20);
     ++StringTotal;
     const auto found = FStringIndex.constFind(iText);
     if (found != FStringIndex.constEnd())
@@ -231,21 +229,25 @@ void TXlsContent::AddRow(const TExportTable &iTable,
     }
     for (qsizetype c = 0; c < row.Values.size() && c < iTable.Columns.size(); ++c) {
         const TExportColumn &column = iTable.Columns.at(c);
-        const QVariant &value = row.Values.at(c);
         const int indent = iTable.Tree && c == 0 ? row.Level : 0;
         cell.Column = quint16(c);
-        if (SpreadsheetBoolean(value, column)) {
+        QString text;
+        switch (SpreadsheetCell(row, c, column, cell.Number, text)) {
+        case TSpreadsheetCell::Boolean:
             cell.Kind = TXlsCell::BooleanCell;
-            cell.Boolean = value.toBool();
+            cell.Boolean = row.Values.at(c).toBool();
             cell.Xf = Xf(QString(), false, indent);
-        } else if (SpreadsheetNumber(value, column, cell.Number)) {
+            break;
+        case TSpreadsheetCell::Number:
             cell.Kind = TXlsCell::NumberCell;
             cell.Xf = Xf(iColumnFormats.at(c), false, indent);
-        } else if (!row.Texts.at(c).isEmpty()) {
+            break;
+        case TSpreadsheetCell::Text:
             cell.Kind = TXlsCell::TextCell;
-            cell.Text = String(row.Texts.at(c));
+            cell.Text = String(text);
             cell.Xf = Xf(QString(), false, indent);
-        } else {
+            break;
+        case TSpreadsheetCell::Empty:
             continue;
         }
         Cells.append(cell);
@@ -267,14 +269,8 @@ TXlsContent XlsContent(const TExportTable &iTable)
 
 bool CheckContent(const TXlsContent &iContent, QString &oError)
 {
-    if (!iContent.TooLong.isEmpty()) {
-        oError = QStringLiteral("A text is longer than %1 characters: \"%2...\".")
-                     .arg(BiffMaxString)
-                     .arg(iContent.TooLong);
-        return false;
-    }
     if (16 + iContent.Xfs.size() > 4000) {
-        oError = QStringLiteral("Too many cell formats.");
+        oError = TranslateText(QStringLiteral("Too many cell formats."));
         return false;
     }
     return true;
@@ -641,12 +637,14 @@ QByteArray CompoundDocument(QByteArray iStream)
 bool WriteXlsBytes(const TExportTable &iTable, QByteArray &oBytes, QString &oError)
 {
     if (iTable.Rows.size() + 1 > XlsMaxRows || iTable.Columns.size() > XlsMaxColumns) {
-        oError = QStringLiteral("The table has more than %1 rows or %2 columns, the limit of the "
-                                "XLS format.")
-                     .arg(XlsMaxRows)
-                     .arg(XlsMaxColumns);
+        oError = TranslateFormat(QStringLiteral("The table has more than %d rows or %d columns, "
+                                                "the limit of the XLS format."),
+                                 XlsMaxRows,
+                                 XlsMaxColumns);
         return false;
     }
+    if (!SpreadsheetTextsFit(iTable, oError))
+        return false;
     const TXlsContent content = XlsContent(iTable);
     if (!CheckContent(content, oError))
         return false;

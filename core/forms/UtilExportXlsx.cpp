@@ -1,5 +1,7 @@
 #include "core/forms/UtilExportXlsx.h"
 
+#include "core/logic/UtilTranslate.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -8,12 +10,17 @@
 bool WriteXlsxFile(const TExportTable &iTable, const QString &iFile, QString &oError)
 {
     if (iTable.Rows.size() + 1 > LXW_ROW_MAX || iTable.Columns.size() > LXW_COL_MAX) {
-        oError = QStringLiteral("The table has more rows or columns than a sheet holds.");
+        oError = TranslateFormat(QStringLiteral("The table has more than %d rows or %d columns, "
+                                                "the limit of the XLSX format."),
+                                 LXW_ROW_MAX,
+                                 LXW_COL_MAX);
         return false;
     }
+    if (!SpreadsheetTextsFit(iTable, oError))
+        return false;
     lxw_workbook *workbook = workbook_new(QFile::encodeName(iFile).constData());
     if (!workbook) {
-        oError = QStringLiteral("The file cannot be created.");
+        oError = TranslateText(QStringLiteral("The file cannot be created."));
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
@@ -65,21 +72,30 @@ bool WriteXlsxFile(const TExportTable &iTable, const QString &iFile, QString &oE
         }
         for (qsizetype c = 0; c < row.Values.size() && c < iTable.Columns.size(); ++c) {
             const TExportColumn &column = iTable.Columns.at(c);
-            const QVariant &value = row.Values.at(c);
             const int indent = iTable.Tree && c == 0 ? row.Level : 0;
             double number = 0;
-            if (SpreadsheetBoolean(value, column)) {
-                check(worksheet_write_boolean(
-                    sheet, line, lxw_col_t(c), value.toBool(), format(QString(), indent, false)));
-            } else if (SpreadsheetNumber(value, column, number)) {
+            QString text;
+            switch (SpreadsheetCell(row, c, column, number, text)) {
+            case TSpreadsheetCell::Boolean:
+                check(worksheet_write_boolean(sheet,
+                                              line,
+                                              lxw_col_t(c),
+                                              row.Values.at(c).toBool(),
+                                              format(QString(), indent, false)));
+                break;
+            case TSpreadsheetCell::Number:
                 check(worksheet_write_number(
                     sheet, line, lxw_col_t(c), number, format(numberFormats.at(c), indent, false)));
-            } else if (!row.Texts.at(c).isEmpty()) {
+                break;
+            case TSpreadsheetCell::Text:
                 check(worksheet_write_string(sheet,
                                              line,
                                              lxw_col_t(c),
-                                             row.Texts.at(c).toUtf8().constData(),
+                                             text.toUtf8().constData(),
                                              format(QString(), indent, false)));
+                break;
+            case TSpreadsheetCell::Empty:
+                break;
             }
         }
     }

@@ -443,6 +443,48 @@ TEST(ExportViews, AChartViewOffersTheBitmapFirstAndIsDrawnAtTheGridsSize)
     EXPECT_FALSE(ExportGrid(&f.Grid, false, dir.filePath("Again.bmp")));
 }
 
+QString GoldenPath(const QString &iName)
+{
+    return QStringLiteral(MORVEX_SOURCE_DIR "/core/forms/tests/data/golden/") + iName;
+}
+
+// The parts of an XLSX file with their bytes, but the document properties, which carry the
+// time of writing.
+QStringList XlsxParts(const QString &iPath)
+{
+    static const char *script = R"(
+import sys, zipfile, hashlib
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for name in sorted(archive.namelist()):
+        if name != "docProps/core.xml":
+            print(name, hashlib.sha256(archive.read(name)).hexdigest())
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", { "-c", QString::fromLatin1(script), iPath });
+    EXPECT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+        << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(ExportViews, AnOrdinaryGridIsWrittenByteForByteAsBefore)
+{
+    // Files without formula-like texts, line breaks, tabs, quotes or big integers must not
+    // change: other programs read them today.
+    TGridFixture f;
+    QTemporaryDir dir;
+    const QStringList names
+        = { "grid.xlsx", "grid.xls", "grid.txt", "grid.csv", "grid.xml", "grid.html" };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(ExportGrid(&f.Grid, false, path));
+        if (ExportFormatOf(name) == TExportFormat::Xlsx)
+            EXPECT_EQ(XlsxParts(path), XlsxParts(GoldenPath(name)));
+        else
+            EXPECT_EQ(ReadFile(path), ReadFile(GoldenPath(name)));
+    }
+}
+
 TEST(ExportViews, TheDialogAsksBeforeReplacingAndACancelWritesNothing)
 {
     TGridFixture f;

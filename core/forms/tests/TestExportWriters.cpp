@@ -1,5 +1,6 @@
-// The export writers, each read back: XLSX with openpyxl, XLS with catdoc's xls2csv, the text
-// formats as bytes or parsed XML. Also the file types and extension rules of the save dialog.
+// The export writers, each read back: XLSX with openpyxl, XLS with catdoc's xls2csv and xlrd,
+// the text formats as bytes or parsed XML; the cell rules they share. Also the file types and
+// extension rules of the save dialog.
 
 #include "core/forms/UtilExport.h"
 #include "core/forms/UtilExportText.h"
@@ -7,6 +8,7 @@
 #include "core/forms/UtilExportXlsx.h"
 #include "tests/support/PrintQt.h"
 
+#include <QDate>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +18,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <tuple>
 
 void PrintTo(const QJsonArray &iArray, std::ostream *iStream)
 {
@@ -247,7 +252,7 @@ TEST(ExportText, TabsAndCommasSeparateCellsOfUtf8LinesWithAByteOrderMark)
                                 "Name\tAmount\tSize\tKind\tDone\r\n"
                                 "Region: North (3)\r\n"
                                 "Alpha, Inc.\t1,234.50\t2 KB\tOne\tTrue\r\n"
-                                "Say \"Q\" now\t-3.25\t0 KB\tTwo\tFalse\r\n"
+                                "\"Say \"\"Q\"\"\tnow\"\t-3.25\t0 KB\tTwo\tFalse\r\n"
                                 "Grüße ∑\t\t\t\t\r\n"));
     EXPECT_EQ(QString::fromUtf8(WriteDelimitedBytes(table, u',')),
               QString::fromUtf8("\xEF\xBB\xBF"
@@ -557,6 +562,158 @@ TEST(ExportSpreadsheet, XlsOfMoreThan109FatSectorsChainsTheirList)
     const QJsonArray rows = ReadXlsWithFormats(TempPath(dir, "huge.xls"));
     ASSERT_EQ(rows.size(), XlsMaxRows);
     EXPECT_EQ(rows.last().toArray().at(7).toArray().at(1), 524279);
+}
+
+TEST(ExportCells, OnlyTextsThatStartLikeAFormulaGetAnApostrophe)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "=1+1", "'=1+1" }, { "+A1", "'+A1" },   { "-2", "'-2" },
+        { "@x", "'@x" },     { "\t=1", "'\t=1" }, { "\rx", "'\rx" },
+        { " =1", " =1" }, // a blank first is harmless
+        { "a=b", "a=b" },    { "'=x", "'=x" },    { "", "" },
+        { "\n=1", "\n=1" }, // a spreadsheet starts no formula at a line break
+    };
+    for (const auto &[text, written] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(NeutralizedText(QString::fromUtf8(text)), QString::fromUtf8(written));
+    }
+}
+
+TEST(ExportCells, NumbersBooleansAndDatesAreNeverTakenForTexts)
+{
+    const TExportColumn text { "T", {}, Qt::AlignLeft, 60 };
+    TExportColumn combo { "C", {}, Qt::AlignLeft, 60 };
+    combo.Editor.Kind = TGridEditorKind::ImageCombo;
+    const std::tuple<const char *, QVariant, const TExportColumn &, bool> cases[] = {
+        { "text", QString("-2"), text, true },
+        { "double", -2.0, text, false },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), text, false },
+        { "Int64", qint64(-2), text, false },
+        { "Boolean", true, text, false },
+        { "date", QDate(2024, 1, 2), text, false },
+        { "date and time", QDateTime(QDate(2024, 1, 2), QTime(3, 4)), text, false },
+        { "image-combo code", -1, combo, true }, // the text shown is a caption
+        { "empty", QVariant(), text, true },
+    };
+    for (const auto &[name, value, column, isText] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ExportIsText(value, column), isText);
+    }
+}
+
+// One column of values with the texts shown.
+TExportTable ValueTable(const QList<QVariant> &iValues)
+{
+    TExportTable table;
+    table.Columns = { { "Value", {}, Qt::AlignLeft, 60 } };
+    for (const QVariant &value : iValues) {
+        TExportRow row;
+        row.Values = { value };
+        row.Texts = { value.toString() };
+        table.Rows.append(row);
+    }
+    return table;
+}
+
+TEST(ExportText, DelimitedFilesNeutraliseFormulaTextsAndQuoteWhatWouldSplitARow)
+{
+    // Tabs and line breaks used to become blanks in text files, and "=1+1" a live formula.
+    const TExportTable table = ValueTable({ QString("=1+1"),
+                                            -2.0,
+                                            QString("-2"),
+                                            QString("a\tb"),
+                                            QString("x\r\ny"),
+                                            QString("q\"q"),
+                                            QString("a,b"),
+                                            QString("plain") });
+    EXPECT_EQ(
+        QString::fromUtf8(WriteDelimitedBytes(table, u'\t').mid(3)),
+        "Value\r\n'=1+1\r\n-2\r\n'-2\r\n\"a\tb\"\r\n\"x\r\ny\"\r\n\"q\"\"q\"\r\na,b\r\nplain\r\n");
+    EXPECT_EQ(
+        QString::fromUtf8(WriteDelimitedBytes(table, u',').mid(3)),
+        "Value\r\n'=1+1\r\n-2\r\n'-2\r\na\tb\r\n\"x\r\ny\"\r\n\"q\"\"q\"\r\n\"a,b\"\r\nplain\r\n");
+}
+
+TEST(ExportText, XmlKeepsTheCarriageReturn)
+{
+    // Written raw, every XML reader folds CR LF to LF.
+    TExportTable table = ValueTable({ QString("line1\r\nline2") });
+    table.Columns.first().Caption = "Cap\rtion";
+    const QByteArray bytes = WriteXmlBytes(table);
+    EXPECT_TRUE(bytes.contains("<Cell>line1&#13;\nline2</Cell>")) << bytes.toStdString();
+    QXmlStreamReader xml(bytes);
+    QStringList texts;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == u"Column")
+            texts.append(xml.attributes().value("Caption").toString());
+        if (xml.isStartElement() && xml.name() == u"Cell")
+            texts.append(xml.readElementText());
+    }
+    EXPECT_EQ(texts, QStringList({ "Cap\rtion", "line1\r\nline2" }));
+}
+
+TEST(ExportText, HtmlBreaksLinesAndKeepsBlanksOnlyWhereACellHasThem)
+{
+    const TExportTable table = ValueTable(
+        { QString("line1\r\nline2\nline3"), QString("a  b\tc"), QString("plain"), QString(" =1") });
+    const QString html = QString::fromUtf8(WriteHtmlBytes(table));
+    EXPECT_TRUE(html.contains("<td style=\"text-align: left\">line1<br>line2<br>line3</td>"));
+    EXPECT_TRUE(
+        html.contains("<td style=\"text-align: left; white-space: pre-wrap\">a  b\tc</td>"));
+    EXPECT_TRUE(html.contains("<td style=\"text-align: left\">plain</td>"));
+    // Calc drops the blank and would start the formula.
+    EXPECT_TRUE(html.contains("<td style=\"text-align: left\">' =1</td>"));
+}
+
+TEST(ExportSpreadsheet, IntegersADoubleWouldChangeGoInAsTheirDigits)
+{
+    const qint64 exact = qint64(1) << 53;
+    const TExportTable table = ValueTable({ QVariant(exact + 1),
+                                            QVariant(-exact - 1),
+                                            QVariant(exact),
+                                            QVariant(quint64(exact) + 1),
+                                            QVariant(-2.5) });
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(WriteXlsxFile(table, TempPath(dir, "big.xlsx"), error)) << error.toStdString();
+    QByteArray bytes;
+    ASSERT_TRUE(WriteXlsBytes(table, bytes, error)) << error.toStdString();
+    ASSERT_TRUE(WriteFile(TempPath(dir, "big.xls"), bytes));
+    const QJsonArray xlsx = ReadXlsx(TempPath(dir, "big.xlsx"));
+    const QJsonArray xls = ReadXlsWithFormats(TempPath(dir, "big.xls"));
+    ASSERT_EQ(xlsx.size(), 6);
+    ASSERT_EQ(xls.size(), 6);
+    const QList<QJsonValue> expected
+        = { "9007199254740993", "-9007199254740993", double(exact), "9007199254740993", -2.5 };
+    for (int r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(xlsx.at(r + 1).toArray().at(0).toArray().at(0), expected.at(r));
+        EXPECT_EQ(xls.at(r + 1).toArray().at(0).toArray().at(1), expected.at(r));
+    }
+}
+
+TEST(ExportSpreadsheet, ATextLongerThanACellHoldsIsRefusedWithTheReason)
+{
+    const QString longText = QString("abc").repeated(11000);
+    QTemporaryDir dir;
+    QString error;
+    for (bool group : { false, true }) {
+        SCOPED_TRACE(group ? "group text" : "cell text");
+        TExportTable table = ValueTable({ longText });
+        table.Rows.first().Group = group;
+        table.Rows.first().GroupText = longText;
+        EXPECT_FALSE(WriteXlsxFile(table, TempPath(dir, "long.xlsx"), error));
+        EXPECT_EQ(error, "A text is longer than 32767 characters: \"abcabcabcabcabcabcab...\".");
+        QByteArray bytes;
+        error.clear();
+        EXPECT_FALSE(WriteXlsBytes(table, bytes, error));
+        EXPECT_EQ(error, "A text is longer than 32767 characters: \"abcabcabcabcabcabcab...\".");
+    }
+    // The longest text a cell holds goes in whole.
+    const TExportTable table = ValueTable({ longText.left(SpreadsheetMaxText) });
+    ASSERT_TRUE(WriteXlsxFile(table, TempPath(dir, "max.xlsx"), error)) << error.toStdString();
+    EXPECT_EQ(ReadXlsx(TempPath(dir, "max.xlsx")).at(1).toArray().at(0).toArray().at(0),
+              longText.left(SpreadsheetMaxText));
 }
 
 } // namespace
