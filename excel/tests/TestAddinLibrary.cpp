@@ -49,10 +49,11 @@ protected:
     {
         TComPtr<IDispatch> object;
         TComPtr<IClassFactory> factory = Factory();
-        if (factory)
+        if (factory) {
             EXPECT_EQ(factory->CreateInstance(
                           nullptr, IID_IDispatch, reinterpret_cast<void **>(object.Receive())),
                       S_OK);
+        }
         return object;
     }
 
@@ -125,8 +126,9 @@ TEST_F(AddinLibrary, ClassObjectResults)
         void *object = reinterpret_cast<void *>(1);
         EXPECT_EQ(GetClassObject(row.Clsid, row.Iid, row.OutPointer ? &object : nullptr),
                   row.Result);
-        if (row.OutPointer)
+        if (row.OutPointer) {
             EXPECT_EQ(object != nullptr, Succeeded(row.Result));
+        }
     }
 }
 

@@ -242,9 +242,10 @@ TEST_F(RegistrationChain, AFactoryFailingHalfWayLeavesNothing)
                 QStringLiteral(
                     "Software\\Classes\\TypeLib\\{0C3B0E52-6A0B-4B8E-9D2C-7F1E3A5B9C01}")));
         }
-        if (row.Ini)
+        if (row.Ini) {
             EXPECT_FALSE(KeyExists(TRegRoot::LocalMachine, QStringLiteral("Software")))
                 << "no all-users entries after a per-user failure";
+        }
         QDir(FFolder).removeRecursively();
     }
 }
