@@ -2,6 +2,10 @@
 
 set(MORVEX_QT_PCH <QtCore> <QString> <QStringList> <QVariant> <QList> <QHash>)
 
+# The folder that holds the add-in library, its INI file, regsvr32 and the registration program
+# (the registration program's "Default" build).
+set(MORVEX_ADDIN_DIR ${PROJECT_BINARY_DIR}/addin)
+
 # morvex_library(<name> [WIDGETS] SOURCES ... LIBS ...)
 function(morvex_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINES" ${ARGN})

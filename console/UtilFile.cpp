@@ -3,15 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifndef MORVEX_VERSION
-#define MORVEX_VERSION ""
-#endif
-
-QString GetExeVersion()
-{
-    return QStringLiteral(MORVEX_VERSION);
-}
-
 QString CommonDataFolder()
 {
     const QString dataDir = qEnvironmentVariable("MORVEX_DATA_DIR");

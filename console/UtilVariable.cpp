@@ -3,6 +3,7 @@
 #include "console/UtilCommandLine.h"
 #include "console/UtilDialog.h"
 #include "console/UtilFile.h"
+#include "core/logic/UtilVersion.h"
 #include "console/UtilLog.h"
 #include "core/logic/UtilConnect.h"
 

@@ -4,7 +4,7 @@
 #include "console/UtilBatch.h"
 #include "console/UtilCommandLine.h"
 #include "console/UtilDialog.h"
-#include "console/UtilFile.h"
+#include "core/logic/UtilVersion.h"
 #include "console/UtilVariable.h"
 #include "console/WinStart.h"
 #include "core/logic/UtilClientPolicy.h"

@@ -2,7 +2,7 @@
 // program: the core runs under the console's policy and reports through the console's sink.
 
 #include "console/UtilDialog.h"
-#include "console/UtilFile.h"
+#include "core/logic/UtilVersion.h"
 #include "console/UtilVariable.h"
 #include "core/logic/UtilClientPolicy.h"
 

@@ -1,0 +1,232 @@
+// The COM layer: ids and their texts, result codes, the variant conventions and the generic
+// dispatch over type information.
+
+#include "platform/com/ComServer.h"
+#include "platform/com/ComVariant.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr TGuid TestIid = ComGuid("{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7}");
+
+const TComTypeLibInfo &TestLibrary()
+{
+    static const TComTypeLibInfo library = [] {
+        TComInterfaceInfo face { TestIid, QStringLiteral("ITest"), QString(), {} };
+        face.Methods = {
+            { DISPID_VALUE, QStringLiteral("Value"), {}, QStringLiteral("Out") },
+            { 1,
+              QStringLiteral("Echo"),
+              { { QStringLiteral("First"), QString(), false, false },
+                { QStringLiteral("Second"), QStringLiteral("two"), true, true } },
+              QStringLiteral("Out") },
+        };
+        TComTypeLibInfo info;
+        info.Name = QStringLiteral("Test");
+        info.Interfaces = { face };
+        return info;
+    }();
+    return library;
+}
+
+// Value gives what it was made with; Echo joins its arguments' texts with "|".
+class TTestObject : public TComDispatchObject
+{
+public:
+    explicit TTestObject(QVariant iValue)
+        : TComDispatchObject(TestLibrary(), TestIid)
+        , FValue(std::move(iValue))
+    {
+    }
+
+protected:
+    HRESULT InvokeMethod(const TComMethodInfo &iMethod,
+                         const QVariantList &iArgs,
+                         QVariant &oResult) override
+    {
+        if (iMethod.DispId == DISPID_VALUE) {
+            oResult = FValue;
+            return S_OK;
+        }
+        QStringList texts;
+        for (const QVariant &arg : iArgs) {
+            QString text;
+            if (const HRESULT result = VarToText(arg, text); Failed(result))
+                return result;
+            texts.append(text);
+        }
+        oResult = texts.join(u'|');
+        return S_OK;
+    }
+
+private:
+    QVariant FValue;
+};
+
+TEST(ComIds, BracedTextsBothWays)
+{
+    EXPECT_EQ(IID_IUnknown.ToString(), "{00000000-0000-0000-C000-000000000046}");
+    EXPECT_EQ(IID_IClassFactory.ToString(), "{00000001-0000-0000-C000-000000000046}");
+    EXPECT_EQ(IID_IDispatch.ToString(), "{00020400-0000-0000-C000-000000000046}");
+    EXPECT_EQ(TestIid.ToString(), "{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7}");
+
+    struct TCase
+    {
+        const char *Text;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        { "{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7}", true },
+        { "{3e4c2a10-0b6d-4f7e-8a91-c2d3e4f5a6b7}", true },
+        { "3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7", true },
+        { " {3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7} ", true },
+        { "{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B7", false },
+        { "{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6B}", false },
+        { "{3E4C2A10-0B6D-4F7E-8A91-C2D3E4F5A6BG}", false },
+        { "", false },
+    };
+    for (const TCase &row : cases) {
+        SCOPED_TRACE(row.Text);
+        TGuid guid;
+        EXPECT_EQ(TGuid::FromString(QString::fromLatin1(row.Text), guid), row.Valid);
+        EXPECT_EQ(guid == TestIid, row.Valid);
+    }
+}
+
+TEST(ComResults, CodesAndTheirTexts)
+{
+    EXPECT_EQ(HResultText(S_OK), "0x00000000");
+    EXPECT_EQ(HResultText(S_FALSE), "0x00000001");
+    EXPECT_EQ(HResultText(E_FAIL), "0x80004005");
+    EXPECT_EQ(HResultText(SELFREG_E_CLASS), "0x80040201");
+    EXPECT_EQ(HResultText(CLASS_E_CLASSNOTAVAILABLE), "0x80040111");
+    EXPECT_EQ(HResultText(E_INVALIDARG), "0x80070057");
+    EXPECT_TRUE(Succeeded(S_FALSE));
+    EXPECT_TRUE(Failed(E_NOTIMPL));
+}
+
+TEST(ComVariants, KindsAreToldApart)
+{
+    TComPtr<IDispatch> object = TComPtr<IDispatch>::Adopt(new TTestObject(1));
+    struct TCase
+    {
+        const char *Name;
+        QVariant Value;
+        bool Empty, Null, Error, Dispatch, Nothing;
+    };
+    const TCase cases[] = {
+        { "Empty", VarEmpty(), true, false, false, false, false },
+        { "Null", VarNull(), false, true, false, false, false },
+        { "a number", 0, false, false, false, false, false },
+        { "an empty text", QString(), false, false, false, false, false },
+        { "an error", VarError(E_FAIL), false, false, true, false, false },
+        { "a missing argument", VarMissing(), false, false, true, false, false },
+        { "a reference to nothing", VarDispatch(nullptr), false, false, false, true, true },
+        { "a reference to an object", VarDispatch(object.Get()), false, false, false, true, false },
+    };
+    for (const TCase &row : cases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(VarIsEmpty(row.Value), row.Empty);
+        EXPECT_EQ(VarIsNull(row.Value), row.Null);
+        EXPECT_EQ(VarIsClear(row.Value), row.Empty || row.Null);
+        EXPECT_EQ(VarIsError(row.Value), row.Error);
+        EXPECT_EQ(VarIsDispatch(row.Value), row.Dispatch);
+        EXPECT_EQ(VarIsNothing(row.Value), row.Nothing);
+    }
+    EXPECT_EQ(VarErrorCode(VarError(E_FAIL)), E_FAIL);
+    EXPECT_EQ(VarErrorCode(1), S_OK);
+    EXPECT_TRUE(VarIsMissing(VarMissing()));
+    EXPECT_FALSE(VarIsMissing(VarError(E_FAIL)));
+    EXPECT_EQ(VarToDispatch(VarDispatch(object.Get())), object.Get());
+}
+
+TEST(ComVariants, AnObjectReferenceHoldsItsObject)
+{
+    const int before = ComObjectCount();
+    QVariant reference;
+    {
+        TComPtr<IDispatch> object = TComPtr<IDispatch>::Adopt(new TTestObject(1));
+        reference = VarDispatch(object.Get());
+    }
+    EXPECT_EQ(ComObjectCount(), before + 1);
+    QVariant copy = reference;
+    reference = QVariant();
+    EXPECT_EQ(ComObjectCount(), before + 1);
+    copy = QVariant();
+    EXPECT_EQ(ComObjectCount(), before);
+}
+
+TEST(ComVariants, TextsAsWorksheetFunctionsReceiveThem)
+{
+    TComPtr<IDispatch> cell = TComPtr<IDispatch>::Adopt(new TTestObject(7.25));
+    TComPtr<IDispatch> nested = TComPtr<IDispatch>::Adopt(new TTestObject(VarDispatch(cell.Get())));
+    struct TCase
+    {
+        const char *Name;
+        QVariant Value;
+        HRESULT Result;
+        QString Text;
+    };
+    const TCase cases[] = {
+        { "Empty", VarEmpty(), S_OK, "" },
+        { "Null", VarNull(), S_OK, "" },
+        { "a text", QStringLiteral("Sales"), S_OK, "Sales" },
+        { "True", true, S_OK, "True" },
+        { "False", false, S_OK, "False" },
+        { "a whole number", 1234567, S_OK, "1234567" },
+        { "a negative 64-bit number", qint64(-5000000000), S_OK, "-5000000000" },
+        { "a fraction", 0.5, S_OK, "0.5" },
+        { "a cell's default value", VarDispatch(cell.Get()), S_OK, "7.25" },
+        { "an error", VarError(E_FAIL), DISP_E_TYPEMISMATCH, "" },
+        { "a reference to nothing", VarDispatch(nullptr), DISP_E_TYPEMISMATCH, "" },
+        { "an object whose value is an object",
+          VarDispatch(nested.Get()),
+          DISP_E_TYPEMISMATCH,
+          "" },
+        { "a list", QVariantList { 1, 2 }, DISP_E_TYPEMISMATCH, "" },
+    };
+    for (const TCase &row : cases) {
+        SCOPED_TRACE(row.Name);
+        QString text = QStringLiteral("before");
+        EXPECT_EQ(HResultText(VarToText(row.Value, text)), HResultText(row.Result));
+        EXPECT_EQ(text, row.Text);
+    }
+}
+
+TEST(ComDispatch, OmittedArgumentsTakeTheirDefaults)
+{
+    TComPtr<IDispatch> object = TComPtr<IDispatch>::Adopt(new TTestObject(1));
+    const auto echo = [&](QVariantList iArgs, QVariant &oResult) {
+        std::reverse(iArgs.begin(), iArgs.end());
+        TDispParams params { iArgs.data(), nullptr, std::uint32_t(iArgs.size()), 0 };
+        std::uint32_t argError = 99;
+        const HRESULT result = object->Invoke(
+            1, IID_NULL, 0, DISPATCH_METHOD, &params, &oResult, nullptr, &argError);
+        return std::make_pair(result, argError);
+    };
+    QVariant result;
+    EXPECT_EQ(echo({ "a", "b" }, result).first, S_OK);
+    EXPECT_EQ(result, "a|b");
+    EXPECT_EQ(echo({ "a" }, result).first, S_OK);
+    EXPECT_EQ(result, "a|two") << "left out at the end";
+    EXPECT_EQ(echo({ "a", VarMissing() }, result).first, S_OK);
+    EXPECT_EQ(result, "a|two") << "passed as missing";
+    EXPECT_EQ(echo({ VarMissing(), "b" }, result), std::make_pair(DISP_E_PARAMNOTFOUND, 1u))
+        << "the first argument has no default; its index counts from the last argument";
+    EXPECT_EQ(echo({}, result).first, DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(echo({ 1, 2, 3 }, result).first, DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
+              E_POINTER);
+
+    void *face = nullptr;
+    EXPECT_EQ(object->QueryInterface(TestIid, &face), S_OK);
+    EXPECT_EQ(face, object.Get());
+    object->Release();
+    EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &face), E_NOINTERFACE);
+    EXPECT_EQ(face, nullptr);
+}
+
+} // namespace
