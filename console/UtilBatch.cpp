@@ -38,6 +38,8 @@ TBatchExitCode RunBatchCommands()
     }
     TScriptRunner runner;
     runner.SetIgnoreErrors(BatchIgnoreErrors);
+    // The log holds output and statistic only: no command keeps its records.
+    runner.SetKeepTables(false);
     switch (runner.Prepare(lines)) {
     case TScriptRunner::prEmpty:
         ConsoleLog->Add(ErrorHeader, QStringLiteral("File empty"));

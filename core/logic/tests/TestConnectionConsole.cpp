@@ -4,6 +4,7 @@
 #include "core/logic/UtilCommand.h"
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
+#include "core/logic/UtilConnectionStream.h"
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ClientDoubles.h"
 #include "platform/registry/Registry.h"
