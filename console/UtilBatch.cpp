@@ -32,6 +32,8 @@ TBatchExitCode RunBatchCommands(const QStringList &iLines)
 {
     TScriptRunner runner;
     runner.SetIgnoreErrors(BatchIgnoreErrors);
+    // The log holds output and statistic only: no command keeps its records.
+    runner.SetKeepTables(false);
     switch (runner.Prepare(iLines)) {
     case TScriptRunner::prEmpty:
         ConsoleLog->Add(ErrorHeader, QStringLiteral("File empty"));

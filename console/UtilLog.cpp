@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +37,63 @@ QString TimeSeparator()
     return format.at(i);
 }
 
+// The local time from the C library's zone data, read once per process (Qt's clock asks it to
+// read the zone file again for every call).
+QDateTime LocalNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local {};
+    if (!localtime_r(&now.tv_sec, &local))
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000)),
+                     Qt::OffsetFromUTC,
+                     int(local.tm_gmtoff));
+}
+
+bool WriteAll(int iFd, const char *iData, qsizetype iSize)
+{
+    while (iSize > 0) {
+        const ssize_t written = ::write(iFd, iData, size_t(iSize));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        iData += written;
+        iSize -= written;
+    }
+    return true;
+}
+
+// Appends one block in one open, write and close. A file this call creates starts with the
+// byte-order mark and is private to the user: the log holds the scripts' input verbatim,
+// passwords included.
+void AppendToFile(const QString &iPath, const QByteArray &iBlock)
+{
+    const QByteArray path = QFile::encodeName(iPath);
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // made by another writer meanwhile
+            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return;
+    if (created)
+        WriteAll(fd, "\xEF\xBB\xBF", 3);
+    WriteAll(fd, iBlock.constData(), iBlock.size());
+    ::close(fd);
+}
+
 } // namespace
 
 TLog::TLog(const QString &iFolder, TDatabaseFunction iDatabase)
     : FFolder(iFolder)
     , FDatabase(std::move(iDatabase))
-    , FClock([] { return QDateTime::currentDateTime(); })
+    , FClock(&LocalNow)
 {
 }
 
@@ -79,21 +134,12 @@ QString TLog::FileName() const
 
 void TLog::Write(const QStringList &iLines) const
 {
-    const QString path = FileName();
-    QFile file(path);
-    const bool created = !QFileInfo::exists(path);
-    // The log holds the scripts' input verbatim, passwords included: private to the user.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
-        return;
-    QByteArray bytes;
-    if (created)
-        bytes.append("\xEF\xBB\xBF", 3);
+    QByteArray block;
     for (const QString &line : iLines) {
-        bytes.append(line.toUtf8());
-        bytes.append("\r\n", 2);
+        block.append(line.toUtf8());
+        block.append("\r\n", 2);
     }
-    file.write(bytes);
-    file.close();
+    AppendToFile(FileName(), block);
 }
 
 void TLog::Add(const QString &iString)

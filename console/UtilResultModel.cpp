@@ -61,6 +61,17 @@ public:
         }
         return width;
     }
+    // The same for UTF-8 bytes; only a text beyond ASCII is decoded.
+    int Width(QByteArrayView iUtf8)
+    {
+        int width = 0;
+        for (const char c : iUtf8) {
+            if (uchar(c) >= 0x80)
+                return Width(QString::fromUtf8(iUtf8));
+            width += FLatin1[uchar(c)];
+        }
+        return width;
+    }
 
 private:
     const QFontMetrics &FMetrics;
@@ -357,6 +368,12 @@ int TRecordsGridModel::EstimatedTextWidth(int iField, const QFontMetrics &iMetri
     const int records = FTable->RecordCount();
     for (int record = 0; record < records; ++record) {
         if (isText) {
+            // A text still in the reply's bytes is measured there, without making it.
+            QByteArrayView bytes;
+            if (FTable->TextBytes(record, iField, bytes)) {
+                candidates.Offer(estimate.Width(bytes), record);
+                continue;
+            }
             const QVariant value = FTable->GetValue(record, iField);
             if (value.typeId() == QMetaType::QString) {
                 candidates.Offer(estimate.Width(*static_cast<const QString *>(value.constData())),

@@ -1,6 +1,7 @@
 #include "console/UtilScriptRunner.h"
 
 #include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
 
 TScriptRunner::TScriptRunner(QObject *iOwner)
     : QObject(iOwner)
@@ -24,6 +25,7 @@ TScriptSummary TScriptRunner::Run()
 {
     // A fresh command object per run: the grids must not show a table of an earlier run.
     FCommand = std::make_unique<TCommand>(true);
+    FCommand->Table().SetKeepRecords(FKeepTables);
     TScriptSummary summary;
     summary.Count = int(FCommands.size());
     for (int i = 0; i < FCommands.size(); ++i) {

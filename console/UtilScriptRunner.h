@@ -62,6 +62,10 @@ public:
     // batch mode wants; false: it comes back in the report's Message only.
     bool ShowMessages() const { return FShowMessages; }
     void SetShowMessages(bool iShowMessages) { FShowMessages = iShowMessages; }
+    // True (the default): each command's table keeps its records; false: a reply's records are
+    // checked but not kept, for a view that reads no table (batch mode).
+    bool KeepTables() const { return FKeepTables; }
+    void SetKeepTables(bool iKeepTables) { FKeepTables = iKeepTables; }
 
     // Splits the lines into the commands the next Run sends.
     TPrepareResult Prepare(const QStringList &iLines);
@@ -87,6 +91,7 @@ private:
 
     bool FIgnoreErrors = false;
     bool FShowMessages = true;
+    bool FKeepTables = true;
     TListCommandArray FCommands;
     std::unique_ptr<TCommand> FCommand; // Owned.
 };

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -191,6 +192,13 @@ bool PrepareDataFolder(const QString &iData, const QString &iDemo, QString &oErr
 
 int main(int argc, char **argv)
 {
+    // A large reply's buffers (the record list, the reply bytes) are made and freed on one of
+    // many serving threads. With the C library's default, freeing the first of them raises the
+    // size from which blocks are mapped apart to 32 MB, and every later reply's buffers stay in
+    // the free lists of its thread's heap: the process grows with each reply on another thread.
+    // A fixed size keeps large blocks mapped apart, given back when freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+
     TMainOptions options;
     QString error;
     if (!ParseArguments(argc, argv, options, error)) {

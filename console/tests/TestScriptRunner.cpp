@@ -159,4 +159,22 @@ TEST_F(ScriptRunnerTest, TheCommandObjectKeepsTheLastResultAndStatistic)
     EXPECT_EQ(Server->RequestLog(QStringLiteral("SHOW DIMENSIONS")).size(), 1);
 }
 
+TEST_F(ScriptRunnerTest, WithoutTablesTheRecordsAreCheckedButNotKept)
+{
+    TScriptRunner runner;
+    runner.SetKeepTables(false);
+    ASSERT_EQ(runner.Prepare(Lines("SHOW DIMENSIONS")), TScriptRunner::prReady);
+    TScriptCommandReport report;
+    QObject::connect(&runner,
+                     &TScriptRunner::CommandSucceeded,
+                     [&](const TScriptCommandReport &iReport) { report = iReport; });
+    EXPECT_EQ(runner.Run().Ok, 1);
+    EXPECT_EQ(report.Output.value(0), QStringLiteral("OK"));
+    EXPECT_EQ(report.Statistic.filter(QStringLiteral("Client Milliseconds=")).size(), 1);
+    EXPECT_FALSE(report.Statistic.filter(QStringLiteral("Records=")).isEmpty())
+        << "the server sent records";
+    EXPECT_EQ(runner.Command().Table().FindFieldIndex(QStringLiteral("Dimension")), 0);
+    EXPECT_EQ(runner.Command().Table().RecordCount(), 0);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/logic/UtilClientPolicy.h"
 #include "core/logic/UtilVariant.h"
 
+#include <QtEndian>
+
 #include <bit>
 
 TCommandTable::TCommandTable() = default;
@@ -21,7 +23,15 @@ void TCommandTable::Clear()
     FColumns.clear();
     FColumnRecordCount = 0;
     FColumnar = true;
+    FReply.clear();
     FRecordIndex = -1;
+}
+
+QByteArrayView TCommandTable::ColumnText(qsizetype iRecordIndex, qsizetype iFieldIndex) const
+{
+    // The reader checked the count and that its bytes lie inside the reply.
+    const char *count = FReply.constData() + FColumns.at(iFieldIndex).Texts.at(iRecordIndex);
+    return QByteArrayView(count + 4, qFromLittleEndian<qint32>(count));
 }
 
 QVariant TCommandTable::ColumnValue(qsizetype iRecordIndex, qsizetype iFieldIndex) const
@@ -38,8 +48,11 @@ QVariant TCommandTable::ColumnValue(qsizetype iRecordIndex, qsizetype iFieldInde
         return QVariant(qint64(column.Numbers.at(iRecordIndex)));
     case ftInteger:
         return QVariant(qint32(column.Numbers.at(iRecordIndex)));
-    case ftString:
-        return QVariant(column.Texts.at(iRecordIndex));
+    case ftString: {
+        // A zero-length text is the empty text, never an unassigned value.
+        const QByteArrayView bytes = ColumnText(iRecordIndex, iFieldIndex);
+        return QVariant(bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(bytes));
+    }
     }
     return VarEmpty();
 }
@@ -60,6 +73,7 @@ void TCommandTable::MoveColumnsToValues()
     FColumns.clear();
     FColumnRecordCount = 0;
     FColumnar = false;
+    FReply.clear();
 }
 
 void TCommandTable::SetRecordCount(qint32 iCount)
@@ -138,6 +152,7 @@ void TCommandTable::AssignValues(const TValueArray &iValues)
     FColumns = QList<TColumn>();
     FColumnRecordCount = 0;
     FColumnar = false;
+    FReply.clear();
     FValues = iValues;
 }
 
@@ -228,6 +243,15 @@ bool TCommandTable::RecordValue(qint32 iRecordIndex, TVariantArray &iValue) cons
     iValue.resize(FColumns.size());
     for (qsizetype field = 0; field < FColumns.size(); ++field)
         iValue[field] = ColumnValue(iRecordIndex, field);
+    return true;
+}
+
+bool TCommandTable::TextBytes(qint32 iRecordIndex, qint32 iFieldIndex, QByteArrayView &oBytes) const
+{
+    if (!FColumnar || iRecordIndex < 0 || iRecordIndex >= RecordCount() || iFieldIndex < 0
+        || iFieldIndex >= FFields.size() || FFields.at(iFieldIndex).FieldType != ftString)
+        return false;
+    oBytes = ColumnText(iRecordIndex, iFieldIndex);
     return true;
 }
 

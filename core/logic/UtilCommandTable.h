@@ -2,6 +2,8 @@
 
 #include "core/logic/TypeCommand.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -57,21 +59,32 @@ public:
     // Sum of a numeric field over all records; 0 for a missing or non-numeric field.
     double FieldSum(const QString &iName) const;
 
+    // The UTF-8 bytes of a text value still kept as read from the reply; false for any other
+    // value (then read it with GetValue). Lets a caller look at many texts without making them.
+    bool TextBytes(qint32 iRecordIndex, qint32 iFieldIndex, QByteArrayView &oBytes) const;
+
+    // Off: the reader checks a reply's records but keeps none (fields, output and statistic
+    // stay), for a caller that reads no records. A setting of the table: Clear keeps it.
+    bool KeepRecords() const { return FKeepRecords; }
+    void SetKeepRecords(bool iKeepRecords) { FKeepRecords = iKeepRecords; }
+
 private:
     friend class TConnectionStream;
 
     // Records read from a reply are kept column by column in plain values, one column per
-    // field, and turned into variants when read; this keeps a large reply's memory and parse
-    // time low. Any change through the public interface first moves the records into FValues.
+    // field, and turned into variants when read; a text stays in the reply's bytes, which the
+    // table holds (FReply), until it is read. This keeps a large reply's memory and parse time
+    // low. Any change through the public interface first moves the records into FValues.
     struct TColumn
     {
         QList<quint64> Numbers; // Boolean, Double (bits), Int64, Integer
-        QList<QString> Texts; // String
+        QList<qsizetype> Texts; // String: where its 4-byte count stands in FReply
     };
 
     static QString SortKey(const QString &iName);
     bool FindSortedKey(const QString &iKey, qint32 &iSortedIndex) const;
     QVariant ColumnValue(qsizetype iRecordIndex, qsizetype iFieldIndex) const;
+    QByteArrayView ColumnText(qsizetype iRecordIndex, qsizetype iFieldIndex) const;
     void MoveColumnsToValues();
 
     TFieldArray FFields;
@@ -82,4 +95,7 @@ private:
     bool FColumnar = true; // records are in FColumns, not FValues
     QList<TColumn> FColumns; // one per field while FColumnar
     qsizetype FColumnRecordCount = 0;
+    // The reply FColumns' texts point into; shared, never copied, by copies of the table.
+    QByteArray FReply;
+    bool FKeepRecords = true;
 };

@@ -157,8 +157,20 @@ size_t TConnection::WriteReply(char *iData, size_t iSize, size_t iCount, void *i
 {
     auto *connection = static_cast<TConnection *>(iConnection);
     const size_t bytes = iSize * iCount;
+    if (connection->FStream->Size() == 0)
+        connection->ReserveReply();
     // A short count makes libcurl end the transfer with a write error.
     return connection->FStream->Write(iData, qsizetype(bytes)) ? bytes : 0;
+}
+
+void TConnection::ReserveReply()
+{
+    // The announced length, as far as it can be trusted: a longer reply grows the buffer, a
+    // shorter one leaves room that the reader gives back.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(FCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+        && length > 0)
+        FStream->Reserve(qsizetype(qMin<curl_off_t>(length, MaxReplyReserve)));
 }
 
 bool TConnection::Post(const QByteArray &iBody, QString &iError)

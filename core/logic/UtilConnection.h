@@ -42,6 +42,8 @@ class TConnection : public QObject
 public:
     static constexpr int MaxRecent = 10;
     static constexpr int ConnectionTimeoutMs = 10000;
+    // The most the reply buffer reserves from a reply's Content-Length at once.
+    static constexpr qint64 MaxReplyReserve = qint64(256) << 20;
 
     explicit TConnection(QObject *iOwner = nullptr);
     ~TConnection() override;
@@ -135,6 +137,8 @@ private:
                   QString &iError);
     bool Post(const QByteArray &iBody, QString &iError);
     static size_t WriteReply(char *iData, size_t iSize, size_t iCount, void *iConnection);
+    // Sizes the reply buffer once from the reply's Content-Length (capped).
+    void ReserveReply();
 
     QString FUid;
     QString FHost;

@@ -49,7 +49,8 @@ class TConnectionStream::TReader
 {
 public:
     explicit TReader(const QByteArray &iData)
-        : FBegin(iData.constData())
+        : FData(iData)
+        , FBegin(iData.constData())
         , FPos(FBegin)
         , FEnd(FBegin + iData.size())
     {
@@ -68,13 +69,14 @@ private:
     bool ReadLines(QStringList &iLines);
     bool ReadFields(TCommandTable &iTable);
     bool ReadRecords(TCommandTable &iTable);
-    bool ReadColumnRecords(TCommandTable &iTable, qint32 iCount);
+    template<bool Keep> bool ReadColumnRecords(TCommandTable &iTable, qint32 iCount);
     bool ReadValueRecords(TCommandTable &iTable, qint32 iCount);
     bool ReadRecord(const TFieldArray &iFields, TVariantArray &iRecord);
     bool FailValue(qsizetype iOffset, const TField &iField);
     // Adds values that no byte of the reply backs; fails past the cap, naming iCause.
     bool CountValuesWithoutData(qsizetype iOffset, qint64 iValues, const QString &iCause);
 
+    const QByteArray &FData;
     const char *FBegin;
     const char *FPos;
     const char *FEnd;
@@ -191,7 +193,10 @@ bool TConnectionStream::TReader::ReadRecords(TCommandTable &iTable)
             start, withoutData * count, QStringLiteral("the record count %1").arg(count)))
         return false;
 
-    return iTable.FColumnar ? ReadColumnRecords(iTable, count) : ReadValueRecords(iTable, count);
+    if (!iTable.FKeepRecords)
+        return ReadColumnRecords<false>(iTable, count);
+    return iTable.FColumnar ? ReadColumnRecords<true>(iTable, count)
+                            : ReadValueRecords(iTable, count);
 }
 
 bool TConnectionStream::TReader::CountValuesWithoutData(qsizetype iOffset,
@@ -209,32 +214,44 @@ bool TConnectionStream::TReader::CountValuesWithoutData(qsizetype iOffset,
                     .arg(TConnectionStream::MaxValuesWithoutData));
 }
 
+template<bool Keep>
 bool TConnectionStream::TReader::ReadColumnRecords(TCommandTable &iTable, qint32 iCount)
 {
     // Each column is sized for all records first and filled through plain pointers; on a
-    // fault the columns are cut back to the records read whole.
+    // fault the columns are cut back to the records read whole. A text is kept as the place
+    // of its count in the reply, whose bytes the table shares; without Keep every value is
+    // checked and none is kept.
     struct TSink
     {
         TFieldType Type;
         quint64 *Numbers;
-        QString *Texts;
+        qsizetype *Texts;
     };
     const TFieldArray &fields = iTable.FFields;
     const qsizetype done = iTable.FColumnRecordCount;
     QVarLengthArray<TSink, 16> sinks;
+    bool texts = false;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        TCommandTable::TColumn &column = iTable.FColumns[i];
         TSink sink { fields.at(i).FieldType, nullptr, nullptr };
-        if (sink.Type == ftString) {
-            column.Texts.resize(done + iCount);
-            sink.Texts = column.Texts.data() + done;
-        } else if (sink.Type != ftNone) {
-            column.Numbers.resize(done + iCount);
-            sink.Numbers = column.Numbers.data() + done;
+        if (Keep) {
+            TCommandTable::TColumn &column = iTable.FColumns[i];
+            if (sink.Type == ftString) {
+                column.Texts.resize(done + iCount);
+                sink.Texts = column.Texts.data() + done;
+                texts = true;
+            } else if (sink.Type != ftNone) {
+                column.Numbers.resize(done + iCount);
+                sink.Numbers = column.Numbers.data() + done;
+            }
         }
         sinks.append(sink);
     }
+    // A table is cleared before a reply is read into it, so its texts point into this reply.
+    if (texts && !iTable.FReply.isSharedWith(FData))
+        iTable.FReply = FData;
     const auto cutBack = [&iTable](qsizetype iRecords) {
+        if (!Keep)
+            return;
         for (TCommandTable::TColumn &column : iTable.FColumns) {
             if (column.Numbers.size() > iRecords)
                 column.Numbers.resize(iRecords);
@@ -256,14 +273,17 @@ bool TConnectionStream::TReader::ReadColumnRecords(TCommandTable &iTable, qint32
             case ftNone:
                 break;
             case ftBoolean:
-                sink.Numbers[record] = *FPos != 0 ? 1 : 0;
+                if (Keep)
+                    sink.Numbers[record] = *FPos != 0 ? 1 : 0;
                 break;
             case ftDouble:
             case ftInt64:
-                sink.Numbers[record] = qFromLittleEndian<quint64>(FPos);
+                if (Keep)
+                    sink.Numbers[record] = qFromLittleEndian<quint64>(FPos);
                 break;
             case ftInteger:
-                sink.Numbers[record] = quint64(qint64(qFromLittleEndian<qint32>(FPos)));
+                if (Keep)
+                    sink.Numbers[record] = quint64(qint64(qFromLittleEndian<qint32>(FPos)));
                 break;
             case ftString: {
                 QByteArrayView bytes;
@@ -271,14 +291,17 @@ bool TConnectionStream::TReader::ReadColumnRecords(TCommandTable &iTable, qint32
                     cutBack(done + record);
                     return false;
                 }
-                sink.Texts[record] = bytes.isEmpty() ? EmptyText() : QString::fromUtf8(bytes);
+                if (Keep)
+                    sink.Texts[record] = start;
                 continue;
             }
             }
             FPos += size;
         }
-        iTable.FColumnRecordCount = done + record + 1;
-        iTable.FRecordIndex = qint32(iTable.FColumnRecordCount - 1);
+        if (Keep) {
+            iTable.FColumnRecordCount = done + record + 1;
+            iTable.FRecordIndex = qint32(iTable.FColumnRecordCount - 1);
+        }
     }
     return true;
 }
@@ -390,6 +413,18 @@ bool TConnectionStream::Write(const char *iData, qsizetype iSize)
     return true;
 }
 
+bool TConnectionStream::Reserve(qsizetype iSize)
+{
+    if (iSize <= FData.capacity())
+        return true;
+    try {
+        FData.reserve(iSize);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 bool TConnectionStream::Load(QStringList &iOutput,
                              QStringList &iStatistic,
                              TCommandTable &iCommandTable,
@@ -400,6 +435,9 @@ bool TConnectionStream::Load(QStringList &iOutput,
     iCommandTable.Clear();
     iError.clear();
 
+    // A result table keeps the reply's bytes: no room reserved for more than came.
+    if (FData.capacity() - FData.size() > qMax<qsizetype>(FData.size() / 8, 64 * 1024))
+        FData.squeeze();
     bool result = false;
     try {
         TReader reader(FData);

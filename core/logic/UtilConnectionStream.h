@@ -30,11 +30,14 @@ public:
     // Appends to the buffer; false when the memory cannot be had (the buffer keeps its bytes).
     bool Write(const char *iData, qsizetype iSize);
     bool Write(QByteArrayView iData) { return Write(iData.data(), iData.size()); }
+    // Makes room for iSize bytes in all; false when the memory cannot be had.
+    bool Reserve(qsizetype iSize);
 
     qsizetype Size() const { return FData.size(); }
     const QByteArray &Data() const { return FData; }
 
-    // Parses the buffer from its start into the cleared targets, then empties the buffer.
+    // Parses the buffer from its start into the cleared targets, then empties the buffer. The
+    // table shares the buffer's bytes for its texts (no copy is made).
     bool Load(QStringList &iOutput,
               QStringList &iStatistic,
               TCommandTable &iCommandTable,

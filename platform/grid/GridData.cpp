@@ -1,5 +1,7 @@
 #include "platform/grid/GridData.h"
 
+#include <QVarLengthArray>
+
 TGridDataModel::TGridDataModel(QObject *iParent)
     : QAbstractTableModel(iParent)
 {
@@ -38,7 +40,7 @@ void TGridDataModel::SetFieldCount(int iCount)
         return;
     FCells.resize(iCount);
     for (TFieldStore &field : FCells)
-        field.Resize(FRecordCount);
+        field.Reserve(FRecordCount);
     Changed();
 }
 
@@ -47,9 +49,33 @@ void TGridDataModel::SetRecordCount(int iCount)
     iCount = qMax(0, iCount);
     if (iCount == FRecordCount)
         return;
+    if (iCount < FRecordCount) {
+        // Emptied record by record, the order in which callers mostly made the values: the
+        // texts' shared data is then visited in memory order.
+        QVarLengthArray<QString *, 16> texts;
+        QVarLengthArray<QVariant *, 16> values;
+        for (TFieldStore &field : FCells) {
+            texts.append(field.IsText ? field.Texts.data() : nullptr);
+            values.append(field.IsText ? nullptr : field.Values.data());
+        }
+        // Releasing a text touches its shared data, mostly not in the cache: ask for the
+        // data of the texts a few records ahead while releasing these.
+        constexpr int ahead = 8;
+        for (int record = iCount; record < FRecordCount; ++record) {
+            for (qsizetype field = 0; field < texts.size(); ++field) {
+                if (!texts[field]) {
+                    values[field][record] = QVariant();
+                    continue;
+                }
+                if (record + ahead < FRecordCount)
+                    __builtin_prefetch(texts[field][record + ahead].data_ptr().d_ptr(), 1);
+                texts[field][record] = QString();
+            }
+        }
+    }
     FRecordCount = iCount;
     for (TFieldStore &field : FCells)
-        field.Resize(iCount);
+        field.Reserve(iCount);
     Changed();
 }
 
@@ -109,12 +135,8 @@ void TGridDataModel::SetValue(int iRecord, int iField, const QString &iText)
     CellChanged(iRecord, iField);
 }
 
-void TGridDataModel::CellChanged(int iRecord, int iField)
+void TGridDataModel::EmitCellChanged(int iRecord, int iField)
 {
-    if (FUpdateCount > 0) {
-        FPendingReset = true;
-        return;
-    }
     const QModelIndex cell = index(iRecord, iField);
     emit dataChanged(cell, cell);
 }

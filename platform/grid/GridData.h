@@ -57,19 +57,35 @@ public:
 private:
     void Changed();
 
-    // A field keeps plain texts until it receives a value of another type.
+    // A field keeps plain texts until it receives a value of another type. Its list holds at
+    // least the records; the slots past the record count are always empty, so that a reload
+    // (record count 0, then n) writes no slot twice.
     struct TFieldStore
     {
         bool IsText = true;
         QList<QString> Texts;
         QList<QVariant> Values;
-        void Resize(int iCount) { IsText ? Texts.resize(iCount) : Values.resize(iCount); }
+        void Reserve(int iCount)
+        {
+            if (IsText && Texts.size() < iCount)
+                Texts.resize(iCount);
+            else if (!IsText && Values.size() < iCount)
+                Values.resize(iCount);
+        }
     };
     bool Writable(int iRecord, int iField) const
     {
         return iField >= 0 && iField < FCells.size() && iRecord >= 0 && iRecord < FRecordCount;
     }
-    void CellChanged(int iRecord, int iField);
+    // Inside an update a change only marks the pending reset.
+    void CellChanged(int iRecord, int iField)
+    {
+        if (FUpdateCount > 0)
+            FPendingReset = true;
+        else
+            EmitCellChanged(iRecord, iField);
+    }
+    void EmitCellChanged(int iRecord, int iField);
 
     QList<TFieldStore> FCells; // [field], records contiguous
     int FRecordCount = 0;

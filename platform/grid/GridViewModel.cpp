@@ -261,8 +261,11 @@ void TGridViewModel::Rebuild()
     for (int record : FPinnedOrder)
         FRows.append(TGridRow { TGridRowKind::Data, record, 0, -1 });
     if (groupCount == 0) {
-        for (int record : FFiltered)
-            FRows.append(TGridRow { TGridRowKind::Data, record, 0, -1 });
+        const qsizetype first = FRows.size();
+        FRows.resize(first + FFiltered.size());
+        TGridRow *row = FRows.data() + first;
+        for (int record : std::as_const(FFiltered))
+            *row++ = TGridRow { TGridRowKind::Data, record, 0, -1 };
     } else {
         keys.resize(groupCount);
         BuildGroups(keys, 0, 0, int(FFiltered.size()), -1, QString());

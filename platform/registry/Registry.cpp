@@ -264,7 +264,19 @@ bool Modify(TRegRoot iRoot, const std::function<bool(TRegNode &)> &iChange, QStr
     if (!lock.Acquire(path, oError))
         return false;
     auto tree = std::make_shared<TRegNode>();
-    if (!LoadLocked(iRoot, path, *tree, oError))
+    // The file as this process last read or wrote it needs no parsing: a copy of that tree
+    // is changed, and only the keys that change are formatted again.
+    std::shared_ptr<const TRegNode> cached;
+    struct stat current;
+    if (::stat(QFile::encodeName(path).constData(), &current) == 0) {
+        QMutexLocker locker(&CacheMutex);
+        const auto found = Cache.constFind(path);
+        if (found != Cache.cend() && found->Stamp == TFileStamp::Of(current))
+            cached = found->Tree;
+    }
+    if (cached)
+        *tree = *cached;
+    else if (!LoadLocked(iRoot, path, *tree, oError))
         return false;
     if (!iChange(*tree))
         return true;

@@ -29,20 +29,24 @@ QString Quote(const QString &iText)
     return result;
 }
 
-void AppendHex(QString &ioOut, const QString &iPrefix, const QByteArray &iBytes)
+// Appends "<prefix>xx,xx,..." with the lines continued by "\" before they pass the limit;
+// iColumn is the prefix's length in characters.
+void AppendHex(QByteArray &ioOut, qsizetype iColumn, const QByteArray &iBytes)
 {
-    ioOut += iPrefix;
-    qsizetype column = iPrefix.size();
-    for (qsizetype i = 0; i < iBytes.size(); ++i) {
-        QString piece = QStringLiteral("%1").arg(quint8(iBytes[i]), 2, 16, QLatin1Char('0'));
-        if (i + 1 < iBytes.size())
-            piece += u',';
-        if (column + piece.size() > HexLineLimit && i > 0) {
-            ioOut += QStringLiteral("\\\r\n  ");
+    static const char digits[] = "0123456789abcdef";
+    qsizetype column = iColumn;
+    const qsizetype count = iBytes.size();
+    ioOut.reserve(ioOut.size() + count * 3 + count / 24 * 5 + 8);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype width = i + 1 < count ? 3 : 2;
+        if (column + width > HexLineLimit && i > 0) {
+            ioOut.append("\\\r\n  ", 5);
             column = 2;
         }
-        ioOut += piece;
-        column += piece.size();
+        const uchar byte = uchar(iBytes[i]);
+        const char piece[3] = { digits[byte >> 4], digits[byte & 15], ',' };
+        ioOut.append(piece, width);
+        column += width;
     }
 }
 
@@ -59,32 +63,33 @@ QByteArray Utf16Bytes(const QString &iText)
     return bytes;
 }
 
-void FormatKey(QString &ioOut, const TRegNode &iNode, const QString &iPath)
+// One key's section: its name line, one line per value, a blank line.
+QByteArray FormatSection(const std::vector<TRegValue> &iValues, const QString &iPath)
 {
-    ioOut += u'[' + iPath + QStringLiteral("]\r\n");
-    for (const TRegValue &value : iNode.Values()) {
-        QString line = value.Name.isEmpty() ? QStringLiteral("@=") : Quote(value.Name) + u'=';
+    QByteArray out;
+    out += '[';
+    out += iPath.toUtf8();
+    out += "]\r\n";
+    for (const TRegValue &value : iValues) {
+        const QString name = value.Name.isEmpty() ? QStringLiteral("@=") : Quote(value.Name) + u'=';
         if (value.Type == REG_SZ && !HasControlChar(value.Text)) {
-            line += Quote(value.Text);
-        } else if (value.Type == REG_SZ) {
-            QString hex;
-            AppendHex(hex, line + QStringLiteral("hex(1):"), Utf16Bytes(value.Text));
-            line = hex;
+            out += (name + Quote(value.Text)).toUtf8();
         } else if (value.Type == REG_DWORD) {
-            line += QStringLiteral("dword:%1").arg(value.Number, 8, 16, QLatin1Char('0'));
+            out += (name + QStringLiteral("dword:%1").arg(value.Number, 8, 16, QLatin1Char('0')))
+                       .toUtf8();
         } else {
-            const QString prefix = value.Type == REG_BINARY
-                ? QStringLiteral("hex:")
-                : QStringLiteral("hex(%1):").arg(value.Type, 0, 16);
-            QString hex;
-            AppendHex(hex, line + prefix, value.Data);
-            line = hex;
+            const QString prefix = value.Type == REG_SZ ? QStringLiteral("hex(1):")
+                : value.Type == REG_BINARY              ? QStringLiteral("hex:")
+                                           : QStringLiteral("hex(%1):").arg(value.Type, 0, 16);
+            out += (name + prefix).toUtf8();
+            AppendHex(out,
+                      name.size() + prefix.size(),
+                      value.Type == REG_SZ ? Utf16Bytes(value.Text) : value.Data);
         }
-        ioOut += line + QStringLiteral("\r\n");
+        out += "\r\n";
     }
-    ioOut += QStringLiteral("\r\n");
-    for (const auto &key : iNode.Keys())
-        FormatKey(ioOut, *key, iPath + u'\\' + key->Name());
+    out += "\r\n";
+    return out;
 }
 
 // Reads a quoted string starting at ioPos (on the opening quote); leaves ioPos after the
@@ -107,12 +112,43 @@ bool ParseQuoted(const QString &iLine, qsizetype &ioPos, QString &oText)
     return false;
 }
 
+int HexDigit(char16_t iChar)
+{
+    if (iChar >= u'0' && iChar <= u'9')
+        return iChar - u'0';
+    if (iChar >= u'a' && iChar <= u'f')
+        return iChar - u'a' + 10;
+    if (iChar >= u'A' && iChar <= u'F')
+        return iChar - u'A' + 10;
+    return -1;
+}
+
+// The common form "xx,xx,...,xx" (two hex digits each, nothing else); false for any other.
+bool ParsePlainHexBytes(QStringView iText, QByteArray &oBytes)
+{
+    if ((iText.size() + 1) % 3 != 0)
+        return false;
+    oBytes.resize((iText.size() + 1) / 3);
+    char *out = oBytes.data();
+    for (qsizetype i = 0; i < iText.size(); i += 3) {
+        const int high = HexDigit(iText[i].unicode());
+        const int low = HexDigit(iText[i + 1].unicode());
+        if (high < 0 || low < 0 || (i + 2 < iText.size() && iText[i + 2] != u','))
+            return false;
+        *out++ = char(high << 4 | low);
+    }
+    return true;
+}
+
 bool ParseHexBytes(const QString &iText, QByteArray &oBytes)
 {
     oBytes.clear();
     const QString text = iText.trimmed();
     if (text.isEmpty())
         return true;
+    if (ParsePlainHexBytes(text, oBytes))
+        return true;
+    oBytes.clear();
     for (const QString &part : text.split(u',')) {
         const QString digits = part.trimmed();
         bool ok = false;
@@ -166,6 +202,34 @@ bool IsValidRegValueName(const QString &iName)
 
 // TRegNode
 
+TRegNode::TRegNode(const TRegNode &iOther)
+    : FName(iOther.FName)
+    , FText(iOther.FText)
+    , FValues(iOther.FValues)
+    , FValueIndex(iOther.FValueIndex)
+    , FKeyIndex(iOther.FKeyIndex)
+{
+    FKeys.reserve(iOther.FKeys.size());
+    for (const auto &key : iOther.FKeys)
+        FKeys.push_back(std::make_unique<TRegNode>(*key));
+}
+
+TRegNode &TRegNode::operator=(const TRegNode &iOther)
+{
+    if (this != &iOther)
+        *this = TRegNode(iOther);
+    return *this;
+}
+
+void TRegNode::AppendFileText(QByteArray &ioOut, const QString &iPath) const
+{
+    if (FText.isEmpty())
+        FText = FormatSection(FValues, iPath);
+    ioOut += FText;
+    for (const auto &key : FKeys)
+        key->AppendFileText(ioOut, iPath + u'\\' + key->Name());
+}
+
 const TRegValue *TRegNode::FindValue(const QString &iName) const
 {
     const auto found = FValueIndex.constFind(Fold(iName));
@@ -179,6 +243,7 @@ bool TRegNode::SetValue(const TRegValue &iValue)
     if (found == FValueIndex.cend()) {
         FValueIndex.insert(folded, qsizetype(FValues.size()));
         FValues.push_back(iValue);
+        FText.clear();
         return true;
     }
     TRegValue &stored = FValues[*found];
@@ -187,6 +252,7 @@ bool TRegNode::SetValue(const TRegValue &iValue)
     if (updated == stored)
         return false;
     stored = std::move(updated);
+    FText.clear();
     return true;
 }
 
@@ -197,6 +263,7 @@ bool TRegNode::RemoveValue(const QString &iName)
         return false;
     FValues.erase(FValues.begin() + *found);
     ReindexValues();
+    FText.clear();
     return true;
 }
 
@@ -405,7 +472,7 @@ bool ParseRegistryFile(const QByteArray &iBytes, TRegRoot iRoot, TRegNode &oTree
 
 QByteArray FormatRegistryFile(const TRegNode &iTree, TRegRoot iRoot)
 {
-    QString out = FileHeader + QStringLiteral("\r\n\r\n");
-    FormatKey(out, iTree, RegRootName(iRoot));
-    return out.toUtf8();
+    QByteArray out = (FileHeader + QStringLiteral("\r\n\r\n")).toUtf8();
+    iTree.AppendFileText(out, RegRootName(iRoot));
+    return out;
 }

@@ -53,6 +53,11 @@ public:
         : FName(iName)
     {
     }
+    // A deep copy; the texts and the formatted sections are shared until changed.
+    TRegNode(const TRegNode &iOther);
+    TRegNode &operator=(const TRegNode &iOther);
+    TRegNode(TRegNode &&) = default;
+    TRegNode &operator=(TRegNode &&) = default;
 
     const QString &Name() const { return FName; }
     const std::vector<TRegValue> &Values() const { return FValues; }
@@ -73,11 +78,18 @@ public:
     bool RemoveKey(const QString &iName);
 
 private:
+    friend QByteArray FormatRegistryFile(const TRegNode &iTree, TRegRoot iRoot);
     static QString Fold(const QString &iName) { return iName.toCaseFolded(); }
     void ReindexValues();
     void ReindexKeys();
+    // Appends this key's section and those of its subkeys; iPath is the key's full path.
+    void AppendFileText(QByteArray &ioOut, const QString &iPath) const;
 
     QString FName;
+    // This key's section of the file text (its name line, values and the blank line) as last
+    // formatted; empty when not formatted since the values changed. A write formats only the
+    // keys it changed.
+    mutable QByteArray FText;
     std::vector<TRegValue> FValues;
     std::vector<std::unique_ptr<TRegNode>> FKeys;
     QHash<QString, qsizetype> FValueIndex; // folded name -> position in FValues

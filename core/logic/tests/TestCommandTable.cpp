@@ -229,6 +229,104 @@ TEST(CommandTable, ChangesToAReadTableKeepTheValuesRead)
     }
 }
 
+// Texts of a read table stay in the reply's bytes until they are read: they must read as the
+// reader would have decoded them, and outlive the stream and the table that read them.
+TEST(CommandTable, ReadTextsOutliveTheirReplyAndReadAsDecoded)
+{
+    const QList<QByteArray> texts
+        = { "plain", "", "K\xc3\xb6ln", "bad \xff\xfe end", "cut \xc3", "\xed\xa0\x80 surrogate" };
+    TReplyWriter writer;
+    writer.WriteOutput({ "OK" });
+    writer.WriteFields({ { "Id", "Integer" }, { "Text", "String" } });
+    writer.BeginRecords(qint32(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        writer.WriteInt32(qint32(i));
+        writer.WriteUtf8(texts.at(i));
+    }
+    writer.WriteEnd();
+    const auto expectTexts = [&texts](const TCommandTable &iTable) {
+        ASSERT_EQ(iTable.RecordCount(), texts.size());
+        for (qint32 i = 0; i < texts.size(); ++i) {
+            const QVariant value = iTable.GetValue(i, 1);
+            EXPECT_EQ(value.metaType().id(), QMetaType::QString) << i;
+            EXPECT_FALSE(value.toString().isNull()) << "an empty text is not unassigned";
+            EXPECT_EQ(value.toString(), QString::fromUtf8(texts.at(i))) << i;
+            EXPECT_EQ(iTable.GetValue(i, 0), QVariant(i));
+        }
+    };
+
+    struct TCase
+    {
+        const char *Name;
+        // Gives the table to check after doing what may leave it without its bytes.
+        std::function<TCommandTable(TConnectionStream &, TCommandTable &)> Keep;
+    };
+    const TCase cases[] = {
+        { "read", [](TConnectionStream &, TCommandTable &t) { return t; } },
+        { "copied, then the original cleared",
+          [](TConnectionStream &, TCommandTable &t) {
+              TCommandTable copy(t);
+              t.Clear();
+              return copy;
+          } },
+        { "assigned over a filled table, then the original cleared",
+          [](TConnectionStream &, TCommandTable &t) {
+              TCommandTable other = ReadTable();
+              other = t;
+              t.Clear();
+              return other;
+          } },
+        { "the stream reused for another reply",
+          [](TConnectionStream &iStream, TCommandTable &t) {
+              TCommandTable copy(t);
+              TReplyWriter next;
+              next.WriteReply({ "OK" }, {}, { { "Other", "String" } }, { { "x" }, { "y" } });
+              iStream.Write(next.Data());
+              QStringList output;
+              QStringList statistic;
+              QString error;
+              EXPECT_TRUE(iStream.Load(output, statistic, t, error));
+              EXPECT_EQ(t.GetValue(1, 0), QVariant("y"));
+              return copy;
+          } },
+        { "a record appended (the texts become values)",
+          [](TConnectionStream &, TCommandTable &t) {
+              TCommandTable copy(t);
+              copy.AddRecord({ 99, "new" });
+              t.Clear();
+              EXPECT_EQ(copy.GetValue(qint32(copy.RecordCount()) - 1, 1), QVariant("new"));
+              copy.SetRecordCount(copy.RecordCount() - 1);
+              return copy;
+          } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConnectionStream stream;
+        ASSERT_TRUE(stream.Write(writer.Data()));
+        TCommandTable table;
+        QStringList output;
+        QStringList statistic;
+        QString error;
+        ASSERT_TRUE(stream.Load(output, statistic, table, error)) << error.toStdString();
+        EXPECT_EQ(stream.Size(), 0);
+        expectTexts(c.Keep(stream, table));
+    }
+}
+
+TEST(CommandTable, TextBytesGiveTheReadTextsOnly)
+{
+    TCommandTable table = ReadTable();
+    QByteArrayView bytes;
+    ASSERT_TRUE(table.TextBytes(1, 1, bytes));
+    EXPECT_EQ(bytes, "two");
+    EXPECT_FALSE(table.TextBytes(1, 0, bytes)) << "an Int64";
+    EXPECT_FALSE(table.TextBytes(2, 1, bytes)) << "out of range";
+    EXPECT_FALSE(table.TextBytes(-1, 1, bytes));
+    table.SetValue(0, 1, "changed");
+    EXPECT_FALSE(table.TextBytes(1, 1, bytes)) << "a changed table holds values";
+    EXPECT_EQ(table.GetValue(1, 1), QVariant("two"));
+}
+
 TEST(CommandTable, ClearRemovesEverything)
 {
     TCommandTable table = ReadTable();

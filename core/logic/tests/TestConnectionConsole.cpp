@@ -4,6 +4,7 @@
 #include "core/logic/UtilCommand.h"
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
+#include "core/logic/UtilConnectionStream.h"
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ClientDoubles.h"
 #include "platform/registry/Registry.h"
@@ -21,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 // The console's connection pointer, handed to the core by the policy.
@@ -218,6 +220,106 @@ TEST_F(ConsoleConnectionTest, CommandRunsThroughTheConsoleConnection)
     EXPECT_EQ(FMessages.Messages(), QStringList({ "Error: Not connected." }));
     EXPECT_TRUE(command.Statistic().isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Answers one request on a loopback port with the given bytes (status line, headers and body),
+// then closes the connection.
+class TOneReplyServer
+{
+public:
+    explicit TOneReplyServer(const QByteArray &iResponse)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(FSocket, 1);
+        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this, iResponse] {
+            const int client = ::accept(FSocket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            // The request: headers, then a body of Content-Length bytes.
+            QByteArray request;
+            char buffer[4096];
+            qsizetype end = -1;
+            qsizetype bodySize = 0;
+            while (end < 0 || request.size() < end + 4 + bodySize) {
+                const ssize_t count = ::read(client, buffer, sizeof buffer);
+                if (count <= 0)
+                    break;
+                request.append(buffer, count);
+                if (end < 0 && (end = request.indexOf("\r\n\r\n")) >= 0) {
+                    const qsizetype at = request.toLower().indexOf("content-length:");
+                    bodySize = at < 0 ? 0 : request.mid(at + 15, 12).trimmed().toLongLong();
+                }
+            }
+            for (qsizetype sent = 0; sent < iResponse.size();) {
+                const ssize_t count = ::write(
+                    client, iResponse.constData() + sent, size_t(iResponse.size() - sent));
+                if (count <= 0)
+                    break;
+                sent += count;
+            }
+            ::shutdown(client, SHUT_RDWR);
+            ::close(client);
+        });
+    }
+    ~TOneReplyServer()
+    {
+        ::shutdown(FSocket, SHUT_RDWR);
+        FThread.join();
+        ::close(FSocket);
+    }
+    int Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+// The reply buffer is sized from Content-Length, which a server may get wrong: a reply is read
+// as far as it came, and one that does not match its header fails with a message.
+TEST_F(ConsoleConnectionTest, ContentLengthSizesTheBufferButIsNotTrusted)
+{
+    TReplyWriter writer;
+    writer.WriteReply({ "OK" }, {}, { { "Name", "String" } }, { { "x" }, { "y" } });
+    const QByteArray reply = writer.Data();
+    const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Headers;
+        bool Ok;
+    };
+    const TCase cases[] = {
+        { "exact", "Content-Length: " + QByteArray::number(reply.size()) + "\r\n", true },
+        { "none, ended by the close", "Connection: close\r\n", true },
+        { "a terabyte announced", "Content-Length: 1099511627776\r\n", false },
+        { "fewer bytes announced",
+          "Content-Length: " + QByteArray::number(reply.size() - 5) + "\r\n",
+          false },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOneReplyServer server(status + c.Headers + "\r\n" + reply);
+        FConnection.SetPort(server.Port());
+        QStringList input { "SHOW NAMES" };
+        QString error;
+        EXPECT_EQ(FConnection.Send(input, FOutput, FStatistic, FTable, false, error), c.Ok)
+            << error.toStdString();
+        if (c.Ok) {
+            EXPECT_EQ(FTable.RecordCount(), 2);
+            EXPECT_EQ(FTable.GetValue(1, 0), QVariant("y"));
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+        EXPECT_EQ(FConnection.Stream()->Size(), 0);
+    }
 }
 
 TEST(ConsoleSink, ReportsGoToTheSinkInstalledLastUntilItIsGone)

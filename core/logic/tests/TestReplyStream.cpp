@@ -322,6 +322,32 @@ TEST(ReplyStream, EveryCutOfAValidReplyFailsAndKeepsWhatWasWhole)
     EXPECT_EQ(lastCount, 2);
 }
 
+// A table that keeps no records: the reader still checks every record, and a reply reads,
+// or fails, with the same text as into a table that keeps them.
+TEST(ReplyStream, RecordsNotKeptAreStillChecked)
+{
+    const QByteArray reply = FullReply();
+    for (qsizetype size = 0; size <= reply.size(); ++size) {
+        SCOPED_TRACE(size);
+        const QByteArray cut = reply.left(size);
+        const TParsed kept = Parse(cut);
+        TConnectionStream stream;
+        ASSERT_TRUE(stream.Write(cut));
+        TParsed checked;
+        checked.Table.SetKeepRecords(false);
+        checked.Ok = stream.Load(checked.Output, checked.Statistic, checked.Table, checked.Error);
+        EXPECT_EQ(checked.Ok, kept.Ok);
+        EXPECT_EQ(checked.Error, kept.Error);
+        EXPECT_EQ(checked.Output, kept.Output);
+        EXPECT_EQ(checked.Statistic, kept.Statistic);
+        EXPECT_EQ(checked.Table.FieldCount(), kept.Table.FieldCount());
+        EXPECT_EQ(checked.Table.RecordCount(), 0);
+        EXPECT_EQ(checked.Table.RecordIndex(), -1);
+        EXPECT_EQ(stream.Size(), 0);
+        EXPECT_FALSE(checked.Table.KeepRecords()) << "a setting of the table";
+    }
+}
+
 TEST(ReplyStream, CorruptedBytesNeverCrashOrLoop)
 {
     // Every byte set to values that turn counts negative or huge.
