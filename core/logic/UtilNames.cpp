@@ -44,20 +44,42 @@ TComponent::TComponent(TComponent *iOwner)
 
 TComponent::~TComponent()
 {
+    // Free has emptied the list already; this only covers what a descendant's destructor
+    // created after that.
     Destroying();
-    // The newest first, as each leaves the list by itself.
-    while (!FComponents.isEmpty()) {
-        TComponent *component = FComponents.takeLast();
-        component->FOwner = nullptr;
-        delete component;
-    }
+    FreeComponents();
     if (FOwner)
         FOwner->RemoveComponent(this);
 }
 
+void TComponent::Free(TComponent *iComponent)
+{
+    if (!iComponent || iComponent->FFreeing)
+        return;
+    iComponent->FFreeing = true;
+    iComponent->Destroying();
+    iComponent->BeforeDestruction();
+    iComponent->FreeComponents();
+    delete iComponent;
+}
+
+void TComponent::FreeComponents()
+{
+    // The newest first; each leaves the list by itself.
+    while (!FComponents.isEmpty()) {
+        TComponent *component = FComponents.last();
+        if (component->FFreeing) { // its own Free is under way further up
+            FComponents.removeLast();
+            component->FOwner = nullptr;
+            continue;
+        }
+        Free(component);
+    }
+}
+
 QString TComponent::ClassName() const
 {
-    return QStringLiteral("TComponent");
+    return QString::fromLatin1(MetaObject()->className());
 }
 
 void TComponent::Destroying()
