@@ -118,6 +118,7 @@ TEST_F(TeardownAsan, ReadingThatFailsFreesThePartlyReadObjects)
     workspace->AddUndo();
     workspace->Clear();
     EXPECT_TRUE(workspace->LoadUndo());
-    EXPECT_TRUE(workspace->LoadRedo());
     EXPECT_EQ(workspace->ComponentCount(), 2);
+    EXPECT_TRUE(workspace->LoadRedo()); // back to the cleared state
+    EXPECT_EQ(workspace->ComponentCount(), 0);
 }
