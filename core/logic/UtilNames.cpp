@@ -22,12 +22,15 @@ bool HasOtherNamed(const TComponent *iOwner, const QString &iName, const TCompon
 {
     if (!iOwner || iName.isEmpty())
         return false;
-    for (int i = 0; i < iOwner->ComponentCount(); ++i) {
-        const TComponent *component = iOwner->Components(i);
-        if (component != iSelf && component->Name().compare(iName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    const TComponent *component = iOwner->FindComponent(iName);
+    return component && component != iSelf;
+}
+
+// Names are identifiers (ASCII), so case folding compares them as QString::compare ignoring
+// case does.
+QString FoldedName(const QString &iName)
+{
+    return iName.toCaseFolded();
 }
 
 } // namespace
@@ -69,8 +72,7 @@ void TComponent::FreeComponents()
     while (!FComponents.isEmpty()) {
         TComponent *component = FComponents.last();
         if (component->FFreeing) { // its own Free is under way further up
-            FComponents.removeLast();
-            component->FOwner = nullptr;
+            RemoveComponent(component);
             continue;
         }
         Free(component);
@@ -104,6 +106,12 @@ bool TComponent::SetName(const QString &iName, QString &oError)
         oError = QStringLiteral("A component named %1 already exists").arg(iName);
         return false;
     }
+    if (FOwner) {
+        if (!FName.isEmpty())
+            FOwner->FNameIndex.remove(FoldedName(FName));
+        if (!iName.isEmpty())
+            FOwner->FNameIndex.insert(FoldedName(iName), this);
+    }
     FName = iName;
     return true;
 }
@@ -117,11 +125,7 @@ TComponent *TComponent::FindComponent(const QString &iName) const
 {
     if (iName.isEmpty())
         return nullptr;
-    for (TComponent *component : FComponents) {
-        if (component->FName.compare(iName, Qt::CaseInsensitive) == 0)
-            return component;
-    }
-    return nullptr;
+    return FNameIndex.value(FoldedName(iName));
 }
 
 bool TComponent::InsertComponent(TComponent *iComponent, QString &oError)
@@ -141,6 +145,8 @@ bool TComponent::InsertComponent(TComponent *iComponent, QString &oError)
         iComponent->FOwner->RemoveComponent(iComponent);
     iComponent->FOwner = this;
     FComponents.append(iComponent);
+    if (!iComponent->FName.isEmpty())
+        FNameIndex.insert(FoldedName(iComponent->FName), iComponent);
     return true;
 }
 
@@ -148,6 +154,8 @@ void TComponent::RemoveComponent(TComponent *iComponent)
 {
     if (iComponent && iComponent->FOwner == this) {
         FComponents.removeOne(iComponent);
+        if (!iComponent->FName.isEmpty())
+            FNameIndex.remove(FoldedName(iComponent->FName));
         iComponent->FOwner = nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/logic/TypeDeclarations.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,9 @@ private:
 
     TComponent *FOwner = nullptr; // Not owned.
     QList<TComponent *> FComponents; // Owned.
+    // The named ones among FComponents by case-folded name, so that finding a name or checking
+    // a new one does not walk the list (reading a workspace names every object it makes).
+    QHash<QString, TComponent *> FNameIndex; // Not owned.
     QString FName;
     int FTag = 0;
     bool FLoading = false;
