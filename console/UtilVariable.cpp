@@ -11,7 +11,6 @@
 #include <QDir>
 
 QString ExeVersion;
-bool DebugMode = false;
 QString RegistryRoot = QStringLiteral("Software\\MorvexConsole");
 QString StartFolder;
 QString DataFolder;

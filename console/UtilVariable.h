@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/forms/UtilGlobals.h" // DebugMode: the core's, set by the logon hook
 #include "core/logic/UtilConnection.h"
 
 #include <QString>
@@ -13,8 +14,6 @@ class TLog;
 extern QString ExeVersion;
 // The console's one connection; main hands its address to the core (TClientPolicy).
 extern TConnection *ConsoleConnection;
-// Set at every successful logon: the built-in debug user name was typed.
-extern bool DebugMode;
 // "Software\MorvexConsole": the key below which every settings section lies.
 extern QString RegistryRoot;
 // Each with a trailing separator, except LogFolder.

@@ -1,4 +1,27 @@
 #include "core/forms/UtilGlobals.h"
 
+bool DownloadToWorkingFolder = false;
+double DialogDouble = 0;
+TFieldItem *DialogFieldItem = nullptr;
+QString DialogText;
+QString DialogText2;
+QStringList DialogTexts;
+TWorkspaceControl *DialogControl = nullptr;
 int AskDialogResult = 0;
+bool DebugMode = false;
 QString SkinName;
+QStringList *DateDimensions = nullptr;
+QStringList *TimeDimensions = nullptr;
+quint32 UserLcid = 0;
+TWorkspaceControlArray NoticeReceivers;
+bool DeveloperMode = false;
+QString WorkingFolder;
+TFormatSettings InvariantFormatSettings;
+TConsolidateLayout *LayoutClipboard = nullptr;
+int InputEditMode = 0;
+QString InputEditFormula;
+bool AutomaticRefresh = true;
+bool SaveInputImmediately = true;
+bool SaveToComment = true;
+QStringList *VisualClipboard = nullptr;
+TWorkspaceList *OpenWorkspaces = nullptr;

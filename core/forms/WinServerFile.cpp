@@ -31,9 +31,6 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-QString DialogText;
-bool DownloadToWorkingFolder = false;
-
 // ---- Path and breadcrumb routines
 
 QString SlashToBackslash(const QString &iText)

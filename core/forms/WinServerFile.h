@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/forms/UtilGlobals.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -13,11 +15,8 @@ class QVBoxLayout;
 class TBreadcrumbEdit;
 class TTreeList;
 
-// The server file dialogs hand their result to the caller through these globals, read after
-// the dialog closed with OK. They belong to the add-in's globals; they live here until that
-// unit declares them.
-extern QString DialogText;
-extern bool DownloadToWorkingFolder;
+// The server file dialogs hand their result to the caller through the globals DialogText and
+// DownloadToWorkingFolder, read after the dialog closed with OK.
 
 // ---- Path and breadcrumb routines
 

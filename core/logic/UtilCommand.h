@@ -10,9 +10,9 @@ class TCommandTable;
 
 // One server command: the input script, the output and statistic lines of its
 // last run and its result table. Runs go through the program's one connection
-// (ClientConnection). Input, Output and
-// Statistic are the stored properties (the add-in's workspace text keeps a
-// consolidation's command).
+// (ClientConnection). Nothing of a command is stored in a workspace text: a
+// consolidation's Command writes no line, and "Command." lines are read as
+// unknown properties and skipped.
 class TCommand : public QObject
 {
 public:

@@ -22,12 +22,15 @@ bool HasOtherNamed(const TComponent *iOwner, const QString &iName, const TCompon
 {
     if (!iOwner || iName.isEmpty())
         return false;
-    for (int i = 0; i < iOwner->ComponentCount(); ++i) {
-        const TComponent *component = iOwner->Components(i);
-        if (component != iSelf && component->Name().compare(iName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    const TComponent *component = iOwner->FindComponent(iName);
+    return component && component != iSelf;
+}
+
+// Names are identifiers (ASCII), so case folding compares them as QString::compare ignoring
+// case does.
+QString FoldedName(const QString &iName)
+{
+    return iName.toCaseFolded();
 }
 
 } // namespace
@@ -44,20 +47,41 @@ TComponent::TComponent(TComponent *iOwner)
 
 TComponent::~TComponent()
 {
+    // Free has emptied the list already; this only covers what a descendant's destructor
+    // created after that.
     Destroying();
-    // The newest first, as each leaves the list by itself.
-    while (!FComponents.isEmpty()) {
-        TComponent *component = FComponents.takeLast();
-        component->FOwner = nullptr;
-        delete component;
-    }
+    FreeComponents();
     if (FOwner)
         FOwner->RemoveComponent(this);
 }
 
+void TComponent::Free(TComponent *iComponent)
+{
+    if (!iComponent || iComponent->FFreeing)
+        return;
+    iComponent->FFreeing = true;
+    iComponent->Destroying();
+    iComponent->BeforeDestruction();
+    iComponent->FreeComponents();
+    delete iComponent;
+}
+
+void TComponent::FreeComponents()
+{
+    // The newest first; each leaves the list by itself.
+    while (!FComponents.isEmpty()) {
+        TComponent *component = FComponents.last();
+        if (component->FFreeing) { // its own Free is under way further up
+            RemoveComponent(component);
+            continue;
+        }
+        Free(component);
+    }
+}
+
 QString TComponent::ClassName() const
 {
-    return QStringLiteral("TComponent");
+    return QString::fromLatin1(MetaObject()->className());
 }
 
 void TComponent::Destroying()
@@ -82,6 +106,12 @@ bool TComponent::SetName(const QString &iName, QString &oError)
         oError = QStringLiteral("A component named %1 already exists").arg(iName);
         return false;
     }
+    if (FOwner) {
+        if (!FName.isEmpty())
+            FOwner->FNameIndex.remove(FoldedName(FName));
+        if (!iName.isEmpty())
+            FOwner->FNameIndex.insert(FoldedName(iName), this);
+    }
     FName = iName;
     return true;
 }
@@ -95,11 +125,7 @@ TComponent *TComponent::FindComponent(const QString &iName) const
 {
     if (iName.isEmpty())
         return nullptr;
-    for (TComponent *component : FComponents) {
-        if (component->FName.compare(iName, Qt::CaseInsensitive) == 0)
-            return component;
-    }
-    return nullptr;
+    return FNameIndex.value(FoldedName(iName));
 }
 
 bool TComponent::InsertComponent(TComponent *iComponent, QString &oError)
@@ -119,6 +145,8 @@ bool TComponent::InsertComponent(TComponent *iComponent, QString &oError)
         iComponent->FOwner->RemoveComponent(iComponent);
     iComponent->FOwner = this;
     FComponents.append(iComponent);
+    if (!iComponent->FName.isEmpty())
+        FNameIndex.insert(FoldedName(iComponent->FName), iComponent);
     return true;
 }
 
@@ -126,6 +154,8 @@ void TComponent::RemoveComponent(TComponent *iComponent)
 {
     if (iComponent && iComponent->FOwner == this) {
         FComponents.removeOne(iComponent);
+        if (!iComponent->FName.isEmpty())
+            FNameIndex.remove(FoldedName(iComponent->FName));
         iComponent->FOwner = nullptr;
     }
 }

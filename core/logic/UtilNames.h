@@ -2,10 +2,14 @@
 
 #include "core/logic/TypeDeclarations.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QMetaObject>
+
+#include <memory>
 
 // Component names, attribute texts and the name hash.
 //
@@ -13,17 +17,53 @@
 // the components it owns, keeps them in order of insertion, and finds them by name without
 // regard to case; the name setter refuses names that are no identifier or that another
 // component of the same owner bears.
+//
+// Every class from TPersistent down is a gadget and answers MetaObject() with its own
+// meta-object, so that "an instance of a class or of a descendant" is QMetaObject::inherits
+// (TClassArray holds such class references).
 
-class TComponent
+class TPersistent
 {
+    Q_GADGET
+
+public:
+    virtual const QMetaObject *MetaObject() const { return &staticMetaObject; }
+    // Whether this object is an instance of iClass or of a descendant; false for null.
+    bool InheritsFrom(const QMetaObject *iClass) const
+    {
+        return iClass && MetaObject()->inherits(iClass);
+    }
+
+    // Objects of the model are never copied (a gadget would otherwise offer copying).
+    TPersistent(const TPersistent &) = delete;
+    TPersistent &operator=(const TPersistent &) = delete;
+
+protected:
+    TPersistent() = default;
+    virtual ~TPersistent() = default;
+};
+
+// A component is freed only through Free (or TOwned, or its owner): a bare delete does not
+// compile. Free marks the component and everything it owns as being destroyed, runs the
+// virtual BeforeDestruction while the object is whole, frees what it owns (newest first,
+// each through Free), and then runs the destructors, which dispatch nothing virtually.
+class TComponent : public TPersistent
+{
+    Q_GADGET
+
 public:
     explicit TComponent(TComponent *iOwner = nullptr);
-    virtual ~TComponent();
 
     TComponent(const TComponent &) = delete;
     TComponent &operator=(const TComponent &) = delete;
 
-    // The class name with its leading "T" ("TItems"); descendants override it.
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+
+    // The one teardown entry; null does nothing, a component already being freed is left to
+    // the call that frees it.
+    static void Free(TComponent *iComponent);
+
+    // The class name with its leading "T" ("TItems"): the meta-object's by default.
     virtual QString ClassName() const;
 
     QString Name() const { return FName; }
@@ -50,18 +90,34 @@ public:
     void SetTag(int iTag) { FTag = iTag; }
 
 protected:
-    // Marks this component and everything it owns as being destroyed. The destructor calls
-    // it; a descendant whose destructor does work that must see the flag calls it first.
-    void Destroying();
+    ~TComponent() override;
+
+    // Runs once, from Free, after the destroying state is set on this component and all it
+    // owns and before anything it owns is freed. Overrides do their part, then call the base.
+    virtual void BeforeDestruction() { }
 
 private:
+    void Destroying();
+    void FreeComponents();
+
     TComponent *FOwner = nullptr; // Not owned.
     QList<TComponent *> FComponents; // Owned.
+    // The named ones among FComponents by case-folded name, so that finding a name or checking
+    // a new one does not walk the list (reading a workspace names every object it makes).
+    QHash<QString, TComponent *> FNameIndex; // Not owned.
     QString FName;
     int FTag = 0;
     bool FLoading = false;
     bool FDestroying = false;
+    bool FFreeing = false;
 };
+
+// Frees a component through TComponent::Free.
+struct TComponentFree
+{
+    void operator()(TComponent *iComponent) const { TComponent::Free(iComponent); }
+};
+template<typename T> using TOwned = std::unique_ptr<T, TComponentFree>;
 
 // Component-library rule: a letter or "_" first, then letters, digits and "_"; the empty
 // name is allowed (an unnamed component).

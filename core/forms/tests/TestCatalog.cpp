@@ -1,7 +1,7 @@
 // Catalogue queries against the stand-in server's demo database: the exact requests, the
 // results, and the rules for missing fields, blank tables and failures.
 
-#include "TestLogonServer.h"
+#include "tests/support/LogonServerFixture.h"
 
 #include "core/logic/UtilCatalog.h"
 #include "core/forms/UtilModal.h"
@@ -20,10 +20,7 @@ protected:
         TLogonServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        TModalResponderGuard guard(ModalDone(0));
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(guard.Shown().isEmpty());
-        ASSERT_TRUE(FServer->ClearLog());
+        Logon();
     }
 };
 

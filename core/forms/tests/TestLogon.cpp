@@ -1,7 +1,7 @@
 // The logon dialog and Connect/Disconnect against the stand-in server, the dialogs driven
 // through the modal seam.
 
-#include "TestLogonServer.h"
+#include "tests/support/LogonServerFixture.h"
 
 #include "core/forms/UtilModal.h"
 #include "core/forms/WinLogon.h"

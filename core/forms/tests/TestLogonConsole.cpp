@@ -1,7 +1,7 @@
 // The logon as the console uses it: the core under the console's policy, its messages
 // recorded.
 
-#include "TestLogonServer.h"
+#include "tests/support/LogonServerFixture.h"
 
 #include "core/forms/WinLogon.h"
 #include "tests/support/ClientDoubles.h"

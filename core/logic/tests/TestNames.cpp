@@ -16,9 +16,9 @@ public:
 };
 
 // An owner holding components of the given names.
-std::unique_ptr<TComponent> MakeOwner(const QStringList &iNames)
+TOwned<TComponent> MakeOwner(const QStringList &iNames)
 {
-    auto owner = std::make_unique<TComponent>();
+    TOwned<TComponent> owner(new TComponent);
     for (const QString &name : iNames) {
         auto *component = new TItemsStub(owner.get());
         QString error;
@@ -158,7 +158,7 @@ TEST(Names, RenameComponentChecked)
 
 TEST(Components, OwnerFreesWhatItOwnsAndFindsByName)
 {
-    auto owner = std::make_unique<TComponent>();
+    TOwned<TComponent> owner(new TComponent);
     auto *first = new TItemsStub(owner.get());
     auto *second = new TItemsStub(owner.get());
     QString error;
@@ -169,7 +169,7 @@ TEST(Components, OwnerFreesWhatItOwnsAndFindsByName)
     EXPECT_EQ(owner->FindComponent(QString()), nullptr);
     EXPECT_EQ(owner->Components(5), nullptr);
 
-    delete first; // leaves the owner's list, the rest keeps its order
+    TComponent::Free(first); // leaves the owner's list, the rest keeps its order
     ASSERT_EQ(owner->ComponentCount(), 1);
     EXPECT_EQ(owner->Components(0), second);
 
@@ -181,22 +181,48 @@ TEST(Components, OwnerFreesWhatItOwnsAndFindsByName)
 
 TEST(Components, ChildrenSeeTheOwnerDestroying)
 {
+    // What each component saw when its pre-destroy step ran, in the order they ran.
+    struct TSeen
+    {
+        QString Name;
+        bool OwnerDestroying;
+        int OwnerComponents;
+    };
     struct TProbe : TComponent
     {
-        TProbe(TComponent *iOwner, bool *iSeen)
+        TProbe(TComponent *iOwner, const char *iName, QList<TSeen> *iSeen)
             : TComponent(iOwner)
             , FSeen(iSeen)
         {
+            QString error;
+            SetName(QString::fromLatin1(iName), error);
         }
-        ~TProbe() override { *FSeen = Owner() == nullptr && IsDestroying(); }
-        bool *FSeen;
+        void BeforeDestruction() override
+        {
+            FSeen->append({ Name(),
+                            Owner() && Owner()->IsDestroying(),
+                            Owner() ? Owner()->ComponentCount() : -1 });
+            TComponent::BeforeDestruction();
+        }
+        QList<TSeen> *FSeen;
     };
-    bool seen = false;
-    {
-        TComponent owner;
-        new TProbe(&owner, &seen);
-    }
-    EXPECT_TRUE(seen);
+    QList<TSeen> seen;
+    auto *owner = new TProbe(nullptr, "Owner", &seen);
+    auto *first = new TProbe(owner, "First", &seen);
+    new TProbe(first, "Grandchild", &seen);
+    new TProbe(owner, "Second", &seen);
+    TComponent::Free(owner);
+
+    // The owner's step first, while it is whole; then what it owns, newest first, each still
+    // in its owner's list and seeing the owner destroying.
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].Name, "Owner");
+    EXPECT_EQ(seen[1].Name, "Second");
+    EXPECT_TRUE(seen[1].OwnerDestroying);
+    EXPECT_EQ(seen[1].OwnerComponents, 2);
+    EXPECT_EQ(seen[2].Name, "First");
+    EXPECT_EQ(seen[3].Name, "Grandchild");
+    EXPECT_TRUE(seen[3].OwnerDestroying);
 }
 
 TEST(Components, InsertComponentMovesAndRefusesDuplicates)

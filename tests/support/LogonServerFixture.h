@@ -1,8 +1,10 @@
 #pragma once
 
 // The stand-in server, the program's connection (the add-in's, or the one the console's policy
-// points at) and a registry sandbox for the logon and catalogue tests.
+// points at) and a registry sandbox, shared by the core's logon and catalogue tests and the
+// workspace tests. Requests go through the real client code; Bodies() reads back what was sent.
 
+#include "core/forms/UtilModal.h"
 #include "core/logic/UtilClientPolicy.h"
 #include "core/logic/UtilConnect.h"
 #include "core/logic/UtilConnection.h"
@@ -49,6 +51,16 @@ protected:
         LogonHooks() = TLogonHooks();
         delete LogonConnection();
         SetConnection(nullptr);
+    }
+
+    // Logs the connection on as the demo's default user and clears the request log; a refusal
+    // (shown through the modal seam) fails the test.
+    static void Logon()
+    {
+        TModalResponderGuard guard(ModalDone(0));
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(guard.Shown().isEmpty());
+        ASSERT_TRUE(FServer->ClearLog());
     }
 
     static void SetConnection(TConnection *iConnection)
