@@ -14,11 +14,11 @@
 #include "bench/BenchServer.h"
 #include "console/UtilBatch.h"
 #include "console/UtilDialog.h"
-#include "console/UtilFile.h"
 #include "console/UtilVariable.h"
 #include "core/logic/UtilClientPolicy.h"
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilMessageSink.h"
+#include "core/logic/UtilVersion.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -502,7 +502,6 @@ TEST_F(Consolidation, CalculatedFieldsFromVisualGroups)
         "VISUALITEM=Field",
         "VISUALITEMID={1}",
         "VISUALITEMINPUT=Amount",
-        "VISUALITEMX=10",
         "VISUALITEM=Division",
         "VISUALITEMID={3}",
         "VISUALITEMINPUT={1}",
