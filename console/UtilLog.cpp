@@ -1,6 +1,7 @@
 #include "console/UtilLog.h"
 
 #include "console/UtilScript.h"
+#include "core/logic/UtilFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,20 +53,6 @@ QDateTime LocalNow()
                      int(local.tm_gmtoff));
 }
 
-bool WriteAll(int iFd, const char *iData, qsizetype iSize)
-{
-    while (iSize > 0) {
-        const ssize_t written = ::write(iFd, iData, size_t(iSize));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        iData += written;
-        iSize -= written;
-    }
-    return true;
-}
-
 // Appends one block in one open, write and close. A file this call creates starts with the
 // byte-order mark and is private to the user: the log holds the scripts' input verbatim,
 // passwords included.
@@ -84,7 +71,7 @@ void AppendToFile(const QString &iPath, const QByteArray &iBlock)
         return;
     if (created)
         WriteAll(fd, "\xEF\xBB\xBF", 3);
-    WriteAll(fd, iBlock.constData(), iBlock.size());
+    WriteAll(fd, iBlock.constData(), size_t(iBlock.size()));
     ::close(fd);
 }
 

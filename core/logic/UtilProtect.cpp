@@ -1,5 +1,7 @@
 #include "core/logic/UtilProtect.h"
 
+#include "core/logic/UtilFileIo.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -65,20 +67,6 @@ bool ReadAll(int iFd, unsigned char *oBuffer, size_t iSize)
     size_t done = 0;
     while (done < iSize) {
         const ssize_t count = ::read(iFd, oBuffer + done, iSize - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += size_t(count);
-    }
-    return true;
-}
-
-bool WriteAll(int iFd, const unsigned char *iBuffer, size_t iSize)
-{
-    size_t done = 0;
-    while (done < iSize) {
-        const ssize_t count = ::write(iFd, iBuffer + done, iSize - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
