@@ -380,20 +380,25 @@ void TConnection::LoadRegistry()
         FWorkbook = store->ReadString(section, QStringLiteral("Workbook"), FWorkbook);
 }
 
+TRecent TConnection::CurrentEntry() const
+{
+    TRecent entry;
+    entry.Host = FHost;
+    entry.Port = FPort;
+    entry.Tls = FTls;
+    entry.Timeout = Timeout();
+    entry.User = FUser;
+    entry.Password = FPassword;
+    entry.SavePassword = FSavePassword;
+    entry.Database = FDatabase;
+    entry.Workbook = FWorkbook;
+    return entry;
+}
+
 void TConnection::SaveRegistry()
 {
-    TRecent current;
-    current.Host = FHost;
-    current.Port = FPort;
-    current.Tls = FTls;
-    current.Timeout = Timeout();
-    current.User = FUser;
-    current.Password = FPassword;
-    current.SavePassword = FSavePassword;
-    current.Database = FDatabase;
-    current.Workbook = FWorkbook;
     const auto store = OpenSettings(QStringLiteral("Connection"));
-    WriteSettings(*store, QString(), current);
+    WriteSettings(*store, QString(), CurrentEntry());
 }
 
 void TConnection::LoadRecentRegistry()
@@ -436,16 +441,9 @@ void TConnection::ClearRecent()
 
 void TConnection::AddRecent()
 {
-    TRecent recent;
-    recent.Host = FHost;
-    recent.Port = FPort;
-    recent.Tls = FTls;
-    recent.Timeout = Timeout();
-    recent.User = FUser;
-    recent.Password = FSavePassword ? FPassword : QString();
-    recent.SavePassword = FSavePassword;
-    recent.Database = FDatabase;
-    recent.Workbook = FWorkbook;
+    TRecent recent = CurrentEntry();
+    if (!FSavePassword)
+        recent.Password.clear();
     for (qsizetype i = FRecent.size() - 1; i >= 0; --i) {
         if (SameRecent(FRecent.at(i), recent))
             FRecent.removeAt(i);

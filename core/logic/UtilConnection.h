@@ -129,6 +129,9 @@ signals:
     void SessionChanged();
 
 private:
+    // The connection's settings as one entry of the recent list.
+    TRecent CurrentEntry() const;
+
     // POSTs the script and parses the reply; false with the transport's or the parser's message.
     bool Exchange(const QStringList &iInput,
                   QStringList &iOutput,
