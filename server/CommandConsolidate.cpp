@@ -223,7 +223,7 @@ private:
     void Accumulate(const QList<TStream> &iStreams,
                     qsizetype iRecord,
                     qsizetype iPosition,
-                    QList<TAccumulator> &ioAccumulators) const;
+                    TAccumulator *ioAccumulators) const;
     void Calculate(QVariantList &ioValues) const;
     QVariant Evaluate(const TVisualGroup &iGroup,
                       qsizetype iItem,
@@ -694,10 +694,10 @@ void TConsolidation::DateValues(const QList<qint32> &iItems, QVariantList &ioVal
 void TConsolidation::Accumulate(const QList<TStream> &iStreams,
                                 qsizetype iRecord,
                                 qsizetype iPosition,
-                                QList<TAccumulator> &ioAccumulators) const
+                                TAccumulator *ioAccumulators) const
 {
     const double factor = FSelection.Factor(iPosition);
-    TAccumulator *accumulator = ioAccumulators.data();
+    TAccumulator *accumulator = ioAccumulators;
     for (const TStream &stream : iStreams) {
         if (!stream.Groups || stream.Groups->Matches(iRecord)) {
             accumulator->Add(stream.Numbers ? stream.Numbers[iRecord] * stream.FieldFactor * factor
@@ -898,7 +898,7 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
         std::iota(row.Positions.begin(), row.Positions.end(), qsizetype(0));
         row.Accumulators.resize(streamed.size());
         for (qsizetype p = 0; p < selected; ++p)
-            Accumulate(streamed, FSelection.Records.at(p), p, row.Accumulators);
+            Accumulate(streamed, FSelection.Records.at(p), p, row.Accumulators.data());
         rows.append(row);
     } else {
         // Rows keyed by their items in a mixed radix (item + 1 per dimension); a key that does
@@ -924,6 +924,10 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
         for (qsizetype c : std::as_const(dimensions))
             readers.append(&FLines.at(c).Reader);
         qint32 *itemData = items.data();
+        // The accumulators of every row side by side, row after row: the loop touches one
+        // small block instead of a list per row.
+        const qsizetype width = streamed.size();
+        std::vector<TAccumulator> accumulators;
         for (qsizetype p = 0; p < selected; ++p) {
             const qsizetype record = FSelection.Records.at(p);
             quint64 key = 0;
@@ -938,16 +942,17 @@ bool TConsolidation::RecordRows(TServerReply &oReply, QString &)
                                             items.size() * qsizetype(sizeof(qint32)))];
             if (row == 0) {
                 // A deep copy: itemData keeps writing into items.
-                rows.append({ QList<qint32>(items.begin(), items.end()),
-                              {},
-                              QList<TAccumulator>(streamed.size()),
-                              {} });
+                rows.append({ QList<qint32>(items.begin(), items.end()), {}, {}, {} });
+                accumulators.resize(accumulators.size() + size_t(width));
                 row = rows.size();
             }
-            TResultRow &target = rows[row - 1];
             if (needPositions)
-                target.Positions.append(p);
-            Accumulate(streamed, record, p, target.Accumulators);
+                rows[row - 1].Positions.append(p);
+            Accumulate(streamed, record, p, accumulators.data() + (row - 1) * width);
+        }
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const TAccumulator *first = accumulators.data() + r * width;
+            rows[r].Accumulators = QList<TAccumulator>(first, first + width);
         }
     }
     for (TResultRow &row : rows) {

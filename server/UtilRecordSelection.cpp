@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace MorvexServer {
 
@@ -190,6 +191,57 @@ bool TRestrictions::Add(const TDbDatabase &iDatabase,
     return true;
 }
 
+void TRestrictions::SelectAll(qsizetype iCount, QList<qsizetype> &ioRecords) const
+{
+    // Per dimension: a byte per value the column can hold, shifted by one so that -1 (no
+    // item) reads entry 0; values outside the table read 0 too.
+    struct TTest
+    {
+        const qint32 *Column;
+        std::vector<quint8> Named;
+    };
+    std::vector<TTest> tests;
+    for (const TEntry &entry : FEntries) {
+        const TDimensionReader &reader = entry.Reader;
+        const auto named = [&](qint32 iItem) {
+            return quint8(iItem >= 0 && iItem < entry.Factors.size()
+                          && entry.Factors.at(iItem) == entry.Factors.at(iItem));
+        };
+        TTest test { reader.Column().constData(), {} };
+        if (reader.IsField()) {
+            test.Named.resize(size_t(entry.Factors.size()) + 1, 0);
+            for (qint32 i = 0; i < entry.Factors.size(); ++i)
+                test.Named[size_t(i) + 1] = named(i);
+        } else {
+            const QList<qint32> &map = reader.SourceMap();
+            test.Named.resize(size_t(map.size()) + 1, 0);
+            for (qint32 i = 0; i < map.size(); ++i)
+                test.Named[size_t(i) + 1] = named(map.at(i));
+        }
+        tests.push_back(std::move(test));
+    }
+    // Written in blocks: every record is stored and the count moves on only for a match.
+    constexpr qsizetype Block = 4096;
+    for (qsizetype from = 0; from < iCount; from += Block) {
+        const qsizetype to = std::min(iCount, from + Block);
+        const qsizetype base = ioRecords.size();
+        ioRecords.resize(base + (to - from));
+        qsizetype *out = ioRecords.data() + base;
+        qsizetype count = 0;
+        for (qsizetype r = from; r < to; ++r) {
+            quint8 match = 1;
+            for (const TTest &test : tests) {
+                size_t index = size_t(quint32(test.Column[r] + 1));
+                index = index < test.Named.size() ? index : 0;
+                match &= test.Named[index];
+            }
+            out[count] = r;
+            count += match;
+        }
+        ioRecords.resize(base + count);
+    }
+}
+
 bool SelectRecords(const TDbDatabase &iDatabase,
                    const TDbTable &iTable,
                    const TSelectRequest &iRequest,
@@ -235,6 +287,10 @@ bool SelectRecords(const TDbDatabase &iDatabase,
                       restrictions.Entries().end(),
                       [](const TRestrictions::TEntry &iEntry) { return iEntry.UseFactors; });
     oSelection.Records.reserve(iTable.RecordCount);
+    if (!iRequest.Subtable && groups.isEmpty() && !factors) {
+        restrictions.SelectAll(iTable.RecordCount, oSelection.Records);
+        return true;
+    }
     for (qsizetype r = 0; r < iTable.RecordCount; ++r) {
         if (iRequest.Subtable && !iTable.InSubtable(iDatabase, *iRequest.Subtable, r))
             continue;

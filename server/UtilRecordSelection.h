@@ -32,6 +32,10 @@ public:
     // True when the dimension is a field of the table (not derived).
     bool IsField() const { return FDirect; }
     qsizetype Field() const { return FField; }
+    // The column the items are read from, and for a derived dimension the item of each of
+    // its source items (or -1).
+    const QList<qint32> &Column() const { return *FColumn; }
+    const QList<qint32> &SourceMap() const { return FMap; }
 
 private:
     const TDbDimension *FDimension = nullptr;
@@ -87,6 +91,9 @@ public:
         return Matches(iRecord, factor);
     }
     const QList<TEntry> &Entries() const { return FEntries; }
+    // Appends the records 0 to iCount - 1 that are in every dimension's set, factors left out;
+    // the same records as Matches, without a branch per record.
+    void SelectAll(qsizetype iCount, QList<qsizetype> &ioRecords) const;
 
 private:
     TEntry &EntryFor(const TDimensionReader &iReader);

@@ -1,6 +1,7 @@
 // The server's own parsing units: request scripts, bracketed and dotted names, the item format
 // rule and server paths.
 
+#include "server/UtilDatabaseStore.h"
 #include "server/UtilRecordSelection.h"
 #include "server/UtilRequestScript.h"
 #include "server/UtilServerFiles.h"
@@ -139,5 +140,52 @@ TEST(ServerPath, SplitsBothSeparatorsAndRefusesEscapes)
         if (row.Valid) {
             EXPECT_EQ(segments, row.Segments);
         }
+    }
+}
+
+// The branch-free selection must pick exactly the records that Matches accepts: items read
+// directly and derived (Year from Day, Currency from a Region attribute), records without an
+// item, several dimensions, alternatives on one dimension.
+TEST(RecordSelection, SelectAllAgreesWithMatches)
+{
+    TDbDatabase database;
+    QString error;
+    ASSERT_TRUE(LoadDatabase(QStringLiteral(MORVEX_DEMO_DIR), database, error))
+        << error.toStdString();
+    TDbTable &table = *database.FindTable(QStringLiteral("Sales"));
+    // Extra records, some without an item in one of their dimension fields.
+    quint32 seed = 7;
+    const auto next = [&seed](int iRange) {
+        seed = seed * 1103515245 + 12345;
+        return qint32((seed >> 8) % quint32(iRange + 1)) - 1; // -1 .. iRange - 1
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const qsizetype record = table.AppendRecord();
+        table.Columns[0].Items[record] = next(4);
+        table.Columns[1].Items[record] = next(4);
+        table.Columns[2].Items[record] = next(731);
+    }
+    const QList<QList<QStringList>> cases {
+        {},
+        { { "Region", "DE" } },
+        { { "Region", "DE" }, { "Region", "US" } },
+        { { "Year", "2024" } },
+        { { "Year", "2023" }, { "Product", "B1" }, { "Product", "C" } },
+        { { "Currency", "EUR" }, { "Month", "2023-02" } },
+        { { "Region", "Nowhere" } },
+    };
+    for (const QList<QStringList> &lines : cases) {
+        TRestrictions restrictions;
+        for (const QStringList &parts : lines)
+            ASSERT_TRUE(restrictions.Add(database, table, parts, false, false, false, error))
+                << error.toStdString();
+        QList<qsizetype> expected;
+        for (qsizetype r = 0; r < table.RecordCount; ++r) {
+            if (restrictions.Matches(r))
+                expected.append(r);
+        }
+        QList<qsizetype> selected;
+        restrictions.SelectAll(table.RecordCount, selected);
+        EXPECT_EQ(selected, expected) << lines.size() << " lines";
     }
 }
