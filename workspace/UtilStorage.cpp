@@ -2,6 +2,10 @@
 
 #include "core/logic/UtilTranslate.h"
 #include "workspace/ComponentReader.h"
+#include "workspace/Filter.h"
+#include "workspace/ItemsFilter.h"
+#include "workspace/TableFilter.h"
+#include "workspace/TreeFilter.h"
 #include "workspace/Workspace.h"
 
 #include <cmath>
@@ -337,15 +341,21 @@ QList<TWorkspaceClass> &ClassList()
           .Abstract = true },
         { .Name = "TFieldCollection", .Collection = true },
         { .Name = "TFieldItem", .Collection = true },
-        { .Name = "TFilter", .Abstract = true },
+        { .Name = "TFilter", .Class = &TFilter::staticMetaObject, .Abstract = true },
         { .Name = "TFilterCollection", .Collection = true },
         { .Name = "TFilterItem", .Collection = true },
         { .Name = "TGroupCollection", .Collection = true },
         { .Name = "TGroupItem", .Collection = true },
         { .Name = "TItems" },
-        { .Name = "TItemsFilter" },
-        { .Name = "TTableFilter" },
-        { .Name = "TTreeFilter" },
+        { .Name = "TItemsFilter",
+          .Class = &TItemsFilter::staticMetaObject,
+          .Create = CreateWorkspaceObject<TItemsFilter> },
+        { .Name = "TTableFilter",
+          .Class = &TTableFilter::staticMetaObject,
+          .Create = CreateWorkspaceObject<TTableFilter> },
+        { .Name = "TTreeFilter",
+          .Class = &TTreeFilter::staticMetaObject,
+          .Create = CreateWorkspaceObject<TTreeFilter> },
         { .Name = "TTreeItems" },
         { .Name = "TWorkspace",
           .Class = &TWorkspace::staticMetaObject,

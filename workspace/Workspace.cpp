@@ -4,6 +4,8 @@
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilMessageSink.h"
 #include "core/logic/UtilString.h"
+#include "core/logic/UtilTranslate.h"
+#include "workspace/Filter.h"
 #include "workspace/UtilStorage.h"
 #include "workspace/UtilWorkspaceCommand.h"
 
@@ -88,6 +90,26 @@ bool TWorkspace::FindWorkspaceControl(const QString &iName) const
 {
     TWorkspaceControl *control;
     return FindWorkspaceControl(iName, control);
+}
+
+bool TWorkspace::FindFilter(const QString &iName, TFilter *&oFilter) const
+{
+    TComponent *component = FindComponent(iName);
+    oFilter = component && component->InheritsFrom(&TFilter::staticMetaObject)
+        ? static_cast<TFilter *>(component)
+        : nullptr;
+    return oFilter != nullptr;
+}
+
+bool TWorkspace::FindFilter(const QString &iName, TFilter *&oFilter, QString &oError) const
+{
+    oError.clear();
+    if (FindFilter(iName, oFilter))
+        return true;
+    oError = FindComponent(iName)
+        ? TranslateFormat(QStringLiteral("\"%s\" is not a filter."), iName)
+        : TranslateFormat(QStringLiteral("Filter \"%s\" not found."), iName);
+    return false;
 }
 
 TComponent *TWorkspace::FindComponentByClass(const QMetaObject *iClass) const

@@ -10,6 +10,8 @@
 // A workspace: the owner of every object placed in it, stored as one text file under the
 // server folder "Workspace", with twenty undo snapshots and one redo snapshot of its text. It
 // fans the notices of its objects out to its other objects and to the notice receivers.
+class TFilter;
+
 class TWorkspace : public TWorkspaceControl
 {
     Q_GADGET
@@ -39,6 +41,11 @@ public:
     // The owned object of that name (letter case ignored) when it is a TWorkspaceControl.
     bool FindWorkspaceControl(const QString &iName, TWorkspaceControl *&oControl) const;
     bool FindWorkspaceControl(const QString &iName) const;
+    // The owned object of that name (letter case ignored) when it is a TFilter. With oError:
+    // the translated "Filter "%s" not found." when no object has the name, ""%s" is not a
+    // filter." when it has another class, formatted with iName; emptied first.
+    bool FindFilter(const QString &iName, TFilter *&oFilter) const;
+    bool FindFilter(const QString &iName, TFilter *&oFilter, QString &oError) const;
     // The first owned component, in owner order, that is an instance of iClass or of a
     // descendant; null when none.
     TComponent *FindComponentByClass(const QMetaObject *iClass) const;

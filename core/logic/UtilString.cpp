@@ -220,6 +220,29 @@ void AssignText(QStringList &iTarget, const QStringList &iSource)
     iTarget = lines;
 }
 
+QString NoCaseKey(const QString &iText)
+{
+    return iText.toUpper();
+}
+
+int CompareNoCaseKeys(const QString &iLeftKey, const QString &iRightKey)
+{
+    return QString::localeAwareCompare(iLeftKey, iRightKey);
+}
+
+int CompareTextNoCase(const QString &iLeft, const QString &iRight)
+{
+    return CompareNoCaseKeys(NoCaseKey(iLeft), NoCaseKey(iRight));
+}
+
+bool ContainsTextNoCase(const QStringList &iList, const QString &iText)
+{
+    const QString key = NoCaseKey(iText);
+    return std::any_of(iList.cbegin(), iList.cend(), [&key](const QString &iLine) {
+        return CompareNoCaseKeys(NoCaseKey(iLine), key) == 0;
+    });
+}
+
 void SortStrings(QStringList &iList, bool iDeleteBlank, bool iAscending)
 {
     if (iList.isEmpty())
@@ -235,9 +258,9 @@ void SortStrings(QStringList &iList, bool iDeleteBlank, bool iAscending)
     QList<TEntry> entries;
     entries.reserve(iList.size());
     for (const QString &line : std::as_const(iList))
-        entries.append({ line.toUpper(), line });
+        entries.append({ NoCaseKey(line), line });
     std::stable_sort(entries.begin(), entries.end(), [](const TEntry &iLeft, const TEntry &iRight) {
-        return QString::localeAwareCompare(iLeft.Key, iRight.Key) < 0;
+        return CompareNoCaseKeys(iLeft.Key, iRight.Key) < 0;
     });
     if (!iAscending)
         std::reverse(entries.begin(), entries.end());

@@ -70,7 +70,17 @@ inline void SplitTextToList(const QString &iText,
 // The target's lines become the source's lines, copied as one text (a line holding a line
 // break becomes two lines).
 void AssignText(QStringList &iTarget, const QStringList &iSource);
-// Optionally deletes blank lines, then sorts without regard to case, ascending or descending.
+// The one order of sorted lists "without regard to case": both sides upper-cased, then compared
+// by the locale's collation (QString::localeAwareCompare). Below, above or equal to 0 as
+// iLeft sorts before, after or with iRight. NoCaseKey gives the upper-cased form once, so
+// that a list sorted or searched many times compares keys with CompareNoCaseKeys.
+int CompareTextNoCase(const QString &iLeft, const QString &iRight);
+QString NoCaseKey(const QString &iText);
+int CompareNoCaseKeys(const QString &iLeftKey, const QString &iRightKey);
+// Whether a line of iList compares equal to iText by CompareTextNoCase.
+bool ContainsTextNoCase(const QStringList &iList, const QString &iText);
+// Optionally deletes blank lines, then sorts without regard to case (CompareTextNoCase), ascending
+// or descending; lines that compare equal keep their order.
 void SortStrings(QStringList &iList, bool iDeleteBlank, bool iAscending);
 
 // True for "TRUE", "T", "YES", "Y", "ON", "1" (trimmed, case ignored).

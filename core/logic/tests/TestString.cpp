@@ -2,6 +2,7 @@
 
 #include "core/logic/UtilString.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,31 @@ TEST(String, AssignTextAndSortStrings)
     QStringList blanks = { "b", " ", "a" };
     SortStrings(blanks, false, true);
     EXPECT_EQ(blanks, QStringList({ " ", "a", "b" }));
+}
+
+// Sorted lists and write-back lines follow one order: upper-cased, then the locale's collation.
+TEST(String, CompareTextNoCaseFollowsTheLocale)
+{
+    struct TLocaleGuard
+    {
+        QLocale Saved;
+        ~TLocaleGuard() { QLocale::setDefault(Saved); }
+    } guard;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_LT(CompareTextNoCase("ärger", "Zone"), 0); // an umlaut sorts with its letter
+    EXPECT_EQ(CompareTextNoCase("region", "REGION"), 0);
+    EXPECT_LT(CompareTextNoCase("a", "B"), 0);
+    EXPECT_TRUE(ContainsTextNoCase({ "Day", "Month" }, "MONTH"));
+    EXPECT_FALSE(ContainsTextNoCase({ "Day", "Month" }, "Mon"));
+    QStringList list = { "Zone", "ärger", "Ast" };
+    SortStrings(list, false, true);
+    EXPECT_EQ(list, QStringList({ "ärger", "Ast", "Zone" }));
+
+    QLocale::setDefault(QLocale::c()); // by code: after Z
+    EXPECT_GT(CompareTextNoCase("ärger", "Zone"), 0);
+    EXPECT_EQ(CompareTextNoCase("region", "REGION"), 0);
+    SortStrings(list, false, true);
+    EXPECT_EQ(list, QStringList({ "Ast", "Zone", "ärger" }));
 }
 
 TEST(String, Conversions)

@@ -2,9 +2,14 @@
 // its parent and its children and sends a notice through the workspace, so an object freed too
 // early, or a destructor that reached a freed one, stops the program with a report.
 
+#include "workspace/ItemsFilter.h"
+#include "workspace/TableFilter.h"
+#include "workspace/TreeFilter.h"
 #include "workspace/UtilStorage.h"
 #include "workspace/Workspace.h"
 #include "workspace/tests/support/TestObjects.h"
+
+#include "tests/support/PrintQt.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +126,80 @@ TEST_F(TeardownAsan, ReadingThatFailsFreesThePartlyReadObjects)
     EXPECT_EQ(workspace->ComponentCount(), 2);
     EXPECT_TRUE(workspace->LoadRedo()); // back to the cleared state
     EXPECT_EQ(workspace->ComponentCount(), 0);
+}
+
+namespace {
+
+template<typename T>
+T *Placed(TWorkspace *iWorkspace, const QString &iName, TWorkspaceControl *iParent)
+{
+    auto *object = new T(iWorkspace);
+    QString error;
+    EXPECT_TRUE(object->SetName(iName, error));
+    object->SetParent(iParent);
+    return object;
+}
+
+// A table filter with an items filter and a tree filter, and a filter of its own.
+void FillFilters(TWorkspace *iWorkspace)
+{
+    auto *table = Placed<TTableFilter>(iWorkspace, "Table", iWorkspace);
+    Placed<TItemsFilter>(iWorkspace, "Region", table)->Items() = { "N=North", "S=South" };
+    Placed<TTreeFilter>(iWorkspace, "Products", table)->Items() = { "Sum:HW=Hardware" };
+    Placed<TItemsFilter>(iWorkspace, "Alone", iWorkspace)->Items() = { "A" };
+}
+
+} // namespace
+
+// A filter's delete notice goes out while its entries are whole, whichever way it is freed;
+// a receiver reads them.
+TEST_F(TeardownAsan, FiltersAnnounceTheirDeleteWithTheirEntries)
+{
+    TNoticeProbe *reader = new TNoticeProbe;
+    NoticeReceivers = { reader };
+    TOwned<TWorkspace> workspace(new TWorkspace);
+    const QString region = "nkFilterDelete Region Filter_Destroy entries=N,S text=N, S";
+    const QString products = "nkFilterDelete Products Filter_Destroy entries=Sum:HW text=HW";
+    const QString alone = "nkFilterDelete Alone Filter_Destroy entries= text=A";
+    const struct
+    {
+        const char *Name;
+        void (*Free)(TWorkspace *);
+        QStringList Notices;
+    } cases[] = {
+        { "a filter freed alone",
+          [](TWorkspace *iWorkspace) { TComponent::Free(iWorkspace->FindComponent("Products")); },
+          { products } },
+        { "Clear of its table filter",
+          [](TWorkspace *iWorkspace) {
+              static_cast<TTableFilter *>(iWorkspace->FindComponent("Table"))->Clear();
+          },
+          { region, products } },
+        { "the table filter freed",
+          [](TWorkspace *iWorkspace) { TComponent::Free(iWorkspace->FindComponent("Table")); },
+          { region, products } },
+        { "Clear of the workspace",
+          [](TWorkspace *iWorkspace) { iWorkspace->Clear(); },
+          { region, products, alone } },
+        { "undo: cleared, then read again",
+          [](TWorkspace *iWorkspace) {
+              iWorkspace->AddUndo();
+              EXPECT_TRUE(iWorkspace->LoadUndo());
+          },
+          { region, products, alone } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        workspace->Clear();
+        FillFilters(workspace.get());
+        reader->Notices.clear();
+        c.Free(workspace.get());
+        EXPECT_EQ(reader->Notices, c.Notices);
+    }
+    // The workspace's own freeing delivers nothing.
+    reader->Notices.clear();
+    workspace.reset();
+    EXPECT_TRUE(reader->Notices.isEmpty());
+    NoticeReceivers = { FReceiver };
+    TComponent::Free(reader);
 }

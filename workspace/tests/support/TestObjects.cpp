@@ -1,5 +1,6 @@
 #include "workspace/tests/support/TestObjects.h"
 
+#include "workspace/Filter.h"
 #include "workspace/UtilStorage.h"
 
 QStringList &ProbeLog()
@@ -220,4 +221,21 @@ void TProbeObject::Register()
         return true;
     }();
     (void)registered;
+}
+
+void TNoticeProbe::ReceiveNotice(TNoticeKind iKind,
+                                 TComponent *iSender,
+                                 const QString &,
+                                 const QString &,
+                                 const QString &iNoticeInfo)
+{
+    QString line = QStringLiteral("%1 %2 %3")
+                       .arg(QString::fromLatin1(NoticeKindNames[iKind]),
+                            iSender ? iSender->Name() : QStringLiteral("-"),
+                            iNoticeInfo);
+    if (iKind == nkFilterDelete && iSender && iSender->InheritsFrom(&TFilter::staticMetaObject)) {
+        const auto *filter = static_cast<const TFilter *>(iSender);
+        line += QStringLiteral(" entries=%1 text=%2").arg(filter->ItemsText(), filter->Text());
+    }
+    Notices.append(line);
 }

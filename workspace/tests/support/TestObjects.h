@@ -158,6 +158,30 @@ private:
     QString FNote;
 };
 
+// A receiver for NoticeReceivers that records every notice as "<kind> <sender> <info>"; the
+// delete notice of a filter adds what a receiver reads of the dying filter, its entries and its
+// text: " entries=<ItemsText> text=<Text>".
+class TNoticeProbe : public TWorkspaceControl
+{
+    Q_GADGET
+
+public:
+    TNoticeProbe()
+        : TWorkspaceControl(nullptr)
+    {
+    }
+    void ReceiveNotice(TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo) override;
+
+    QStringList Notices;
+
+protected:
+    ~TNoticeProbe() override = default;
+};
+
 // Notice receivers put into NoticeReceivers for a test, removed when the guard goes.
 class TReceiverGuard
 {
