@@ -1,6 +1,6 @@
 # Shared build helpers.
 
-set(MORVEX_QT_PCH <QtCore> <QString> <QStringList> <QVariant> <QList> <QHash>)
+set(MORVEX_QT_PCH <QString> <QStringList> <QVariant> <QList> <QHash>)
 
 # The folder that holds the add-in library, its INI file, regsvr32 and the registration program
 # (the registration program's "Default" build).

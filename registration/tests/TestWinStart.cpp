@@ -12,7 +12,9 @@
 #include "tests/support/TestSandbox.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
