@@ -13,6 +13,7 @@ constexpr HRESULT CONNECT_E_CANNOTCONNECT = ComCode(0x80040202);
 class IConnectionPoint : public IUnknown
 {
 public:
+    static constexpr TGuid Iid = IID_IConnectionPoint;
     // Holds a counted reference to the sink until Unadvise with the cookie.
     virtual HRESULT Advise(IUnknown *iSink, std::uint32_t *oCookie) = 0;
     virtual HRESULT Unadvise(std::uint32_t iCookie) = 0;
@@ -24,6 +25,7 @@ protected:
 class IConnectionPointContainer : public IUnknown
 {
 public:
+    static constexpr TGuid Iid = IID_IConnectionPointContainer;
     virtual HRESULT FindConnectionPoint(const TGuid &iIid, IConnectionPoint **oPoint) = 0;
 
 protected:
