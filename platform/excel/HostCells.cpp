@@ -3,9 +3,8 @@
 #include "platform/com/ComVariant.h"
 #include "platform/excel/formula/FormulaEngine.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 size_t qHash(const TCellFormat &iFormat, size_t iSeed)
@@ -196,24 +195,54 @@ void TCellStore::Reset()
 
 bool TextToNumber(const QString &iText, double &oNumber)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (iText.isEmpty() || !number.match(iText).hasMatch())
+    // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point;
+    // checked by hand, as a regular expression costs more than the whole cell write.
+    const qsizetype size = iText.size();
+    if (size == 0 || size > 64)
         return false;
-    bool ok = false;
-    oNumber = iText.toDouble(&ok);
-    return ok && std::isfinite(oNumber);
+    char buffer[65];
+    qsizetype i = 0;
+    const auto at
+        = [&](qsizetype iIndex) { return iIndex < size ? iText[iIndex].unicode() : char16_t(0); };
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (at(i) >= u'0' && at(i) <= u'9')
+            ++i;
+        return i - start;
+    };
+    if (at(i) == u'+' || at(i) == u'-')
+        ++i;
+    qsizetype mantissa = digits();
+    if (at(i) == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (at(i) == u'e' || at(i) == u'E') {
+        ++i;
+        if (at(i) == u'+' || at(i) == u'-')
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i != size)
+        return false;
+    // from_chars takes no leading "+".
+    const qsizetype skip = iText[0] == u'+' ? 1 : 0;
+    for (qsizetype k = skip; k < size; ++k)
+        buffer[k - skip] = char(iText[k].unicode());
+    const auto result = std::from_chars(buffer, buffer + (size - skip), oNumber);
+    return result.ec == std::errc() && std::isfinite(oNumber);
 }
 
-QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell)
+void CheckCellValue(const QVariant &iValue)
 {
-    if (VarIsClear(iValue))
-        return QVariant();
     switch (iValue.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
     case QMetaType::Bool:
-        return iValue.toBool();
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case QMetaType::QString:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -221,12 +250,31 @@ QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort: {
-        const double number = iValue.toDouble();
-        if (!std::isfinite(number))
-            throw TExcelError(QStringLiteral("A cell cannot hold the number %1.").arg(number));
-        return number;
+    case QMetaType::UShort:
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (!std::isfinite(iValue.toDouble()))
+            throw TExcelError(
+                QStringLiteral("A cell cannot hold the number %1.").arg(iValue.toDouble()));
+        return;
+    default:
+        break;
     }
+    if (!VarIsError(iValue))
+        throw TExcelError(
+            QStringLiteral("A cell cannot hold a value of type %1.").arg(iValue.typeName()));
+}
+
+QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell)
+{
+    CheckCellValue(iValue);
+    switch (iValue.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return QVariant();
+    case QMetaType::Bool:
+        return iValue.toBool();
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(iValue.constData());
         if (text.isEmpty())
@@ -241,8 +289,7 @@ QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell)
     }
     if (VarIsError(iValue))
         return iValue;
-    throw TExcelError(
-        QStringLiteral("A cell cannot hold a value of type %1.").arg(iValue.typeName()));
+    return iValue.toDouble();
 }
 
 namespace {

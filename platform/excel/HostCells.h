@@ -125,6 +125,8 @@ private:
 // Text that reads as an invariant number as a whole ("1234.5", "-3", "1E20") becomes a number;
 // "0012 " or "1,5" stay texts.
 bool TextToNumber(const QString &iText, double &oNumber);
+// Throws unless a cell can hold the value (Empty, Null, a number, a text, a Boolean, an error).
+void CheckCellValue(const QVariant &iValue);
 // A value as a cell keeps it (Empty, double, QString, bool or an error); texts written into a
 // cell not formatted "@" become numbers by TextToNumber. Throws on a value no cell holds.
 QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell);

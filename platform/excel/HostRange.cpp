@@ -9,36 +9,57 @@ namespace {
 // A read of more cells than this at once is refused rather than exhausting memory.
 constexpr qint64 MaxReadCells = 16 * 1024 * 1024;
 
-// Rewrites the cells of rows iTop..iBottom of one column through iUpdate, which sees every row
-// (a missing cell as a blank one); blank cells are dropped. One splice per column, so a block
-// costs the length of its column, not the square of it.
+// Rewrites every cell of the area through iUpdate (cell, column), which sees a missing cell as
+// a blank one; blank cells are dropped. Rows outer and columns inner, as matrices come, and one
+// splice per column, so a block costs the length of its columns, not the square of it.
 template<typename TUpdate>
-void UpdateColumn(TCellStore &ioStore, int iColumn, int iTop, int iBottom, TUpdate iUpdate)
+void UpdateBlock(TCellStore &ioStore, const TXlArea &iArea, TUpdate iUpdate)
 {
-    TCellStore::TColumn &cells = ioStore.MutableColumn(iColumn);
-    const auto [first, last] = TCellStore::Span(cells, iTop, iBottom);
-    TCellStore::TColumn segment;
-    segment.reserve(size_t(iBottom - iTop + 1));
-    size_t next = first;
-    for (int row = iTop; row <= iBottom; ++row) {
-        TCell cell;
-        if (next < last && cells[next].Row == row)
-            cell = std::move(cells[next++]);
-        else
-            cell.Row = row;
-        iUpdate(cell);
-        if (!TCellStore::Blank(cell))
-            segment.push_back(std::move(cell));
+    struct TCursor
+    {
+        TCellStore::TColumn *Cells = nullptr;
+        size_t First = 0;
+        size_t Last = 0;
+        size_t Next = 0;
+        TCellStore::TColumn Segment;
+    };
+    ioStore.MutableColumn(iArea.Right); // no column moves once the cursors point at them
+    std::vector<TCursor> cursors(size_t(iArea.ColumnCount()));
+    for (int c = iArea.Left; c <= iArea.Right; ++c) {
+        TCursor &cursor = cursors[size_t(c - iArea.Left)];
+        cursor.Cells = &ioStore.MutableColumn(c);
+        std::tie(cursor.First, cursor.Last)
+            = TCellStore::Span(*cursor.Cells, iArea.Top, iArea.Bottom);
+        cursor.Next = cursor.First;
+        cursor.Segment.reserve(size_t(iArea.RowCount()));
     }
-    if (cells.empty()) {
-        if (segment.size() < segment.capacity() / 2)
-            segment.shrink_to_fit();
-        cells = std::move(segment);
-        return;
+    for (int row = iArea.Top; row <= iArea.Bottom; ++row) {
+        for (int c = iArea.Left; c <= iArea.Right; ++c) {
+            TCursor &cursor = cursors[size_t(c - iArea.Left)];
+            TCell cell;
+            if (cursor.Next < cursor.Last && (*cursor.Cells)[cursor.Next].Row == row)
+                cell = std::move((*cursor.Cells)[cursor.Next++]);
+            else
+                cell.Row = row;
+            iUpdate(cell, c);
+            if (!TCellStore::Blank(cell))
+                cursor.Segment.push_back(std::move(cell));
+        }
     }
-    const auto at = cells.erase(cells.begin() + qsizetype(first), cells.begin() + qsizetype(last));
-    cells.insert(
-        at, std::make_move_iterator(segment.begin()), std::make_move_iterator(segment.end()));
+    for (TCursor &cursor : cursors) {
+        TCellStore::TColumn &cells = *cursor.Cells;
+        if (cells.empty()) {
+            if (cursor.Segment.size() < cursor.Segment.capacity() / 2)
+                cursor.Segment.shrink_to_fit();
+            cells = std::move(cursor.Segment);
+            continue;
+        }
+        const auto at = cells.erase(cells.begin() + qsizetype(cursor.First),
+                                    cells.begin() + qsizetype(cursor.Last));
+        cells.insert(at,
+                     std::make_move_iterator(cursor.Segment.begin()),
+                     std::make_move_iterator(cursor.Segment.end()));
+    }
 }
 
 // Calls iVisit for every stored cell of the area.
@@ -358,11 +379,10 @@ void THostRange::WriteConstant(const QVariant &iValue)
             });
             store.Prune(area);
         } else {
-            for (int c = area.Left; c <= area.Right; ++c)
-                UpdateColumn(store, c, area.Top, area.Bottom, [&](TCell &ioCell) {
-                    store.SetFormulaText(ioCell, QString());
-                    ioCell.Value = formats.IsText(ioCell.Format) ? asText : asNumber;
-                });
+            UpdateBlock(store, area, [&](TCell &ioCell, int) {
+                store.SetFormulaText(ioCell, QString());
+                ioCell.Value = formats.IsText(ioCell.Format) ? asText : asNumber;
+            });
         }
         engine.CellsChanged(EngineRect(sheet.Id(), area));
     }
@@ -387,7 +407,7 @@ void THostRange::WriteMatrix(const QVariantList &iRows)
     // Every value checked before the first cell changes.
     for (const QVariantList *row : rows)
         for (const QVariant &value : *row) {
-            CellValueFromWrite(value, true);
+            CheckCellValue(value);
             if (IsFormulaText(value)) {
                 try {
                     TFormulaEngine::CheckSyntax(value.toString());
@@ -405,22 +425,20 @@ void THostRange::WriteMatrix(const QVariantList &iRows)
     for (const TXlArea &area : FAreas) {
         engine.RemoveFormulas(EngineRect(sheet.Id(), area));
         QList<QPair<TCellPos, QString>> formulas;
-        for (int c = area.Left; c <= area.Right; ++c) {
-            const qsizetype j = c - area.Left;
-            UpdateColumn(store, c, area.Top, area.Bottom, [&](TCell &ioCell) {
-                const size_t i = size_t(ioCell.Row - area.Top);
-                const QVariant &value
-                    = i < rows.size() && j < rows[i]->size() ? rows[i]->at(j) : missing;
-                const bool text = formats.IsText(ioCell.Format);
-                if (!text && IsFormulaText(value)) {
-                    store.SetFormulaText(ioCell, value.toString());
-                    formulas.append({ TCellPos { sheet.Id(), ioCell.Row, c }, value.toString() });
-                    return;
-                }
-                store.SetFormulaText(ioCell, QString());
-                ioCell.Value = CellValueFromWrite(value, text);
-            });
-        }
+        UpdateBlock(store, area, [&](TCell &ioCell, int iColumn) {
+            const size_t i = size_t(ioCell.Row - area.Top);
+            const qsizetype j = iColumn - area.Left;
+            const QVariant &value
+                = i < rows.size() && j < rows[i]->size() ? rows[i]->at(j) : missing;
+            const bool text = formats.IsText(ioCell.Format);
+            if (!text && IsFormulaText(value)) {
+                store.SetFormulaText(ioCell, value.toString());
+                formulas.append({ TCellPos { sheet.Id(), ioCell.Row, iColumn }, value.toString() });
+                return;
+            }
+            store.SetFormulaText(ioCell, QString());
+            ioCell.Value = CellValueFromWrite(value, text);
+        });
         if (!formulas.isEmpty()) {
             try {
                 engine.SetFormulas(formulas);
@@ -662,10 +680,9 @@ template<typename TChange> void THostRange::ChangeFormat(TChange iChange, int iE
         return result;
     };
     for (const TXlArea &area : FormatAreas(iEdge))
-        for (int c = area.Left; c <= area.Right; ++c)
-            UpdateColumn(sheet.Store(), c, area.Top, area.Bottom, [&](TCell &ioCell) {
-                ioCell.Format = change(ioCell.Format);
-            });
+        UpdateBlock(sheet.Store(), area, [&](TCell &ioCell, int) {
+            ioCell.Format = change(ioCell.Format);
+        });
 }
 
 TComPtr<IInterior> THostRange::Interior()
@@ -844,7 +861,7 @@ void THostRange::Insert(int iShift, int iCopyOrigin)
             const TCell *above = store.Find(area.Top - 1, c);
             const quint32 format = above ? above->Format : 0;
             if (format)
-                UpdateColumn(store, c, area.Top, area.Bottom, [&](TCell &ioCell) {
+                UpdateBlock(store, { area.Top, c, area.Bottom, c }, [&](TCell &ioCell, int) {
                     ioCell.Format = format;
                 });
         }
