@@ -573,9 +573,14 @@ qint64 THostRange::Count()
 
 TComPtr<IRange> THostRange::Cells(int iRow, int iColumn)
 {
-    const int row = FAreas.first().Top + iRow - 1;
-    const int column = FAreas.first().Left + iColumn - 1;
-    return Make(&Sheet(), { TXlArea { row, column, row, column } });
+    const qint64 row = qint64(FAreas.first().Top) + iRow - 1;
+    const qint64 column = qint64(FAreas.first().Left) + iColumn - 1;
+    if (row < 1 || row > XlMaxRows || column < 1 || column > XlMaxColumns)
+        throw TExcelError(QStringLiteral("Cells(%1, %2) of %3 lies beyond the sheet.")
+                              .arg(iRow)
+                              .arg(iColumn)
+                              .arg(Address()));
+    return Make(&Sheet(), { TXlArea { int(row), int(column), int(row), int(column) } });
 }
 
 TComPtr<IAreas> THostRange::Areas()
@@ -822,6 +827,37 @@ const TXlArea &THostRange::OneArea(const char *iMember) const
     return FAreas.first();
 }
 
+namespace {
+
+// Moves the cells of columns iLeft..iRight from row iFrom on by iRows (up when negative), their
+// formulas with them; the rows the move leaves or covers must hold nothing any more. Gives the
+// last row that changed.
+int MoveRows(THostWorksheet &ioSheet, int iLeft, int iRight, int iFrom, int iRows)
+{
+    TCellStore &store = ioSheet.Store();
+    TFormulaEngine &engine = ioSheet.Application().Engine();
+    const int right = std::min(iRight, store.ColumnCount());
+    int lastRow = iFrom;
+    for (int c = iLeft; c <= right; ++c) {
+        const TCellStore::TColumn &cells = store.Column(c);
+        const auto [first, last] = TCellStore::Span(cells, iFrom, XlMaxRows);
+        if (first == last)
+            continue;
+        lastRow = std::max(lastRow, cells[last - 1].Row + std::max(iRows, 0));
+        // Against the direction of the move, so that every formula moves to a free cell.
+        for (size_t k = 0; k < last - first; ++k) {
+            const size_t i = iRows > 0 ? last - 1 - k : first + k;
+            if (store.HasFormula(cells[i]))
+                engine.MoveFormula({ ioSheet.Id(), cells[i].Row, c },
+                                   { ioSheet.Id(), cells[i].Row + iRows, c });
+        }
+    }
+    store.ShiftRows(iLeft, right, iFrom, iRows);
+    return lastRow;
+}
+
+} // namespace
+
 void THostRange::Insert(int iShift, int iCopyOrigin)
 {
     if (iShift != xlShiftDown)
@@ -832,32 +868,16 @@ void THostRange::Insert(int iShift, int iCopyOrigin)
     const TXlArea area = OneArea("Insert");
     THostWorksheet &sheet = Sheet();
     TCellStore &store = sheet.Store();
-    TFormulaEngine &engine = sheet.Application().Engine();
-    const int rows = area.RowCount();
-    const int right = std::min(area.Right, store.ColumnCount());
-
-    int lastRow = area.Bottom;
-    for (int c = area.Left; c <= right; ++c) {
+    for (int c = area.Left; c <= std::min(area.Right, store.ColumnCount()); ++c) {
         const TCellStore::TColumn &cells = store.Column(c);
-        if (cells.empty() || cells.back().Row < area.Top)
-            continue;
-        if (cells.back().Row + rows > XlMaxRows)
+        if (!cells.empty() && cells.back().Row >= area.Top
+            && cells.back().Row + area.RowCount() > XlMaxRows)
             throw TExcelError(QStringLiteral("Insert would push cells off the sheet."));
-        lastRow = std::max(lastRow, cells.back().Row + rows);
     }
     sheet.Changed();
-    for (int c = area.Left; c <= right; ++c) {
-        // Bottom up, so that every formula moves to a free cell.
-        const TCellStore::TColumn &cells = store.Column(c);
-        const auto [first, last] = TCellStore::Span(cells, area.Top, XlMaxRows);
-        for (size_t i = last; i-- > first;)
-            if (store.HasFormula(cells[i]))
-                engine.MoveFormula({ sheet.Id(), cells[i].Row, c },
-                                   { sheet.Id(), cells[i].Row + rows, c });
-    }
-    store.ShiftRows(area.Left, right, area.Top, rows);
+    const int lastRow = MoveRows(sheet, area.Left, area.Right, area.Top, area.RowCount());
     if (area.Top > 1) {
-        for (int c = area.Left; c <= right; ++c) {
+        for (int c = area.Left; c <= std::min(area.Right, store.ColumnCount()); ++c) {
             const TCell *above = store.Find(area.Top - 1, c);
             const quint32 format = above ? above->Format : 0;
             if (format)
@@ -866,7 +886,8 @@ void THostRange::Insert(int iShift, int iCopyOrigin)
                 });
         }
     }
-    engine.CellsChanged({ sheet.Id(), area.Top, area.Left, lastRow, area.Right });
+    sheet.Application().Engine().CellsChanged(
+        { sheet.Id(), area.Top, area.Left, std::max(lastRow, area.Bottom), area.Right });
 }
 
 void THostRange::Delete(int iShift)
@@ -875,29 +896,13 @@ void THostRange::Delete(int iShift)
         throw TExcelError(QStringLiteral("Delete shifts cells up only, not %1.").arg(iShift));
     const TXlArea area = OneArea("Delete");
     THostWorksheet &sheet = Sheet();
-    TCellStore &store = sheet.Store();
     TFormulaEngine &engine = sheet.Application().Engine();
-    const int rows = area.RowCount();
-    const int right = std::min(area.Right, store.ColumnCount());
-
-    int lastRow = area.Bottom;
-    for (int c = area.Left; c <= right; ++c)
-        if (!store.Column(c).empty())
-            lastRow = std::max(lastRow, store.Column(c).back().Row);
     sheet.Changed();
     engine.RemoveFormulas(EngineRect(sheet.Id(), area));
-    store.Erase(area);
-    for (int c = area.Left; c <= right; ++c) {
-        // Top down, so that every formula moves to a free cell.
-        const TCellStore::TColumn &cells = store.Column(c);
-        const auto [first, last] = TCellStore::Span(cells, area.Bottom + 1, XlMaxRows);
-        for (size_t i = first; i < last; ++i)
-            if (store.HasFormula(cells[i]))
-                engine.MoveFormula({ sheet.Id(), cells[i].Row, c },
-                                   { sheet.Id(), cells[i].Row - rows, c });
-    }
-    store.ShiftRows(area.Left, right, area.Bottom + 1, -rows);
-    engine.CellsChanged({ sheet.Id(), area.Top, area.Left, lastRow, area.Right });
+    sheet.Store().Erase(area);
+    const int lastRow = MoveRows(sheet, area.Left, area.Right, area.Bottom + 1, -area.RowCount());
+    engine.CellsChanged(
+        { sheet.Id(), area.Top, area.Left, std::max(lastRow, area.Bottom), area.Right });
 }
 
 void THostRange::SetLines(bool iGroup, int iDelta, bool iHidden)

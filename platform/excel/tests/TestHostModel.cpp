@@ -107,6 +107,7 @@ TEST_F(TModel, AddressesBeyondTheSheetThrow)
         { "Cells(0, 1)", [&] { Sheet->Cells(0, 1); } },
         { "Cells past the last row", [&] { Sheet->Cells(XlMaxRows + 1, 1); } },
         { "relative cell off the sheet", [&] { Cell("A1")->Cells(0, 1); } },
+        { "relative cell past int", [&] { Cell("B2")->Cells(2147483647, 1); } },
         { "no such edge", [&] { Cell("A1")->Borders(11); } },
     };
     for (const auto &row : cases) {
