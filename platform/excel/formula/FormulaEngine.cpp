@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -328,7 +327,8 @@ struct TFormulaEngine::TData
     std::unordered_map<TSheetId, std::vector<TRangeDep>> Wide;
     std::unordered_set<TSheetId> RemovedSheets;
 
-    std::deque<TWork> Pending;
+    TWork Pending; // what writes during an evaluation asked for
+    bool HasPending = false;
     quint32 Epoch = 0;
 
     std::vector<TComPtr<IDispatch>> Libraries;
@@ -546,7 +546,15 @@ struct TFormulaEngine::TData
     void Run(TWork iWork)
     {
         if (Evaluating) {
-            Pending.push_back(std::move(iWork));
+            // Everything queued meanwhile runs as one pass, so each formula is evaluated once.
+            Pending.Formulas.insert(
+                Pending.Formulas.end(), iWork.Formulas.begin(), iWork.Formulas.end());
+            Pending.Changed.insert(
+                Pending.Changed.end(), iWork.Changed.begin(), iWork.Changed.end());
+            Pending.Dependents
+                = HasPending ? Pending.Dependents || iWork.Dependents : iWork.Dependents;
+            Pending.Full = Pending.Full || iWork.Full;
+            HasPending = true;
             return;
         }
         struct TGuard
@@ -555,14 +563,15 @@ struct TFormulaEngine::TData
             ~TGuard()
             {
                 Data.Evaluating = false;
-                Data.Pending.clear();
+                Data.HasPending = false;
+                Data.Pending = TWork();
             }
         } guard { *this };
         Evaluating = true;
         Pass(iWork);
-        while (!Pending.empty()) {
-            TWork next = std::move(Pending.front());
-            Pending.pop_front();
+        while (HasPending) {
+            const TWork next = std::exchange(Pending, TWork());
+            HasPending = false;
             Pass(next);
         }
         Evaluating = false;

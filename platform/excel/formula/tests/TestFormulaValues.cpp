@@ -4,6 +4,7 @@
 
 #include "platform/excel/formula/FormulaEngine.h"
 #include "platform/excel/formula/tests/support/FormulaTestHost.h"
+#include "tests/support/PrintQt.h"
 
 #include <gtest/gtest.h>
 
