@@ -635,6 +635,9 @@ QString TFormulaEngine::ShiftFormula(const QString &iText, int iRows, int iColum
         TRefEnd first = token.First;
         TRefEnd last = token.Last;
         const bool onSheet = ShiftEnd(first, iRows, iColumns) && ShiftEnd(last, iRows, iColumns);
+        if (onSheet && first.Row == token.First.Row && first.Column == token.First.Column
+            && last.Row == token.Last.Row && last.Column == token.Last.Column)
+            continue; // unmoved: kept as written
         const int from = onSheet ? token.RefStart : token.Start;
         result.append(QStringView(iText).mid(copied, from - copied));
         if (!onSheet)

@@ -284,7 +284,7 @@ TEST(FormulaShift, RelativePartsMoveAndDollarPartsStay)
         { "=Data!A1+$A$1", -1, 0, "=#REF!+$A$1" },
         { "=XFD1", 0, 1, "=#REF!" },
         { "=A1048576", 1, 0, "=#REF!" },
-        { "=$A$1", -5, -5, "=$A$1" },
+        { "=$A$1+a$1", -5, 0, "=$A$1+a$1" },
     };
     for (const TCase &test : cases) {
         SCOPED_TRACE(test.Formula);
