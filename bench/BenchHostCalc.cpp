@@ -3,7 +3,8 @@
 //  - one value edit with three dependents on a sheet of 200,000 formulas against the same edit
 //    on a sheet of 2,000 formulas (x_sheet: the cost follows the dependents, not the sheet);
 //  - CalculateFull of the large sheet against evaluating the same parsed formulas once each in
-//    a plain loop (x_loop: what ordering and bookkeeping add).
+//    a plain loop: x_loop with the evaluation order kept from the last full calculation,
+//    x_loop_first right after a formula write, when the order is found again.
 // No main of its own: the host model's bench program links these functions.
 
 #include "platform/com/ComVariant.h"
@@ -160,27 +161,34 @@ void BM_CalculateFullAgainstPlainLoop(benchmark::State &iState)
             sheet.Host.SetFormulaResult(cell, evaluator.Evaluate(*root));
     };
 
-    double fullSeconds = 1e9;
-    double loopSeconds = 1e9;
+    // Three kinds per round, in turn first: a full calculation with the order kept from the
+    // last one, one right after a formula write (the order found again), the plain loop.
+    double best[3] = { 1e9, 1e9, 1e9 };
     int round = 0;
     for (auto _ : iState) {
         ++round;
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool fullNow = (pass == 0) == (round % 2 == 0);
+        for (int pass = 0; pass < 3; ++pass) {
+            const int kind = (pass + round) % 3;
+            if (kind == 1)
+                sheet.Engine.SetFormula({ 1, 1, 1 }, QStringLiteral("=1"));
             QElapsedTimer timer;
             timer.start();
-            if (fullNow)
-                sheet.Engine.CalculateFull();
-            else
+            if (kind == 2)
                 plainLoop();
-            double &best = fullNow ? fullSeconds : loopSeconds;
-            best = std::min(best, timer.nsecsElapsed() / 1e9);
+            else
+                sheet.Engine.CalculateFull();
+            best[kind] = std::min(best[kind], timer.nsecsElapsed() / 1e9);
         }
     }
+    const double fullSeconds = best[0];
+    const double firstSeconds = best[1];
+    const double loopSeconds = best[2];
     iState.counters["formulas"] = double(parsed.size());
     iState.counters["full_ms"] = fullSeconds * 1000;
     iState.counters["loop_ms"] = loopSeconds * 1000;
+    iState.counters["full_first_ms"] = firstSeconds * 1000;
     iState.counters["x_loop"] = fullSeconds / loopSeconds;
+    iState.counters["x_loop_first"] = firstSeconds / loopSeconds;
 }
 
 BENCHMARK(BM_EditOnLargeAgainstSmallSheet)->Unit(benchmark::kMillisecond)->Iterations(6);

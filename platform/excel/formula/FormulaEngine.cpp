@@ -119,6 +119,17 @@ struct TFormulaEngine::TData
     bool HasPending = false;
     quint32 Epoch = 0;
 
+    // Evaluation order of a full calculation, kept while no formula is placed, removed or
+    // moved (GraphVersion counts those changes).
+    struct TPlan
+    {
+        std::vector<std::pair<int, quint32>> Order; // formula id and serial
+        std::vector<std::pair<int, quint32>> Circular;
+    };
+    quint64 GraphVersion = 0;
+    quint64 FullPlanVersion = ~quint64(0);
+    TPlan FullPlan;
+
     std::vector<TComPtr<IDispatch>> Libraries;
     TFormulaFunctions Functions;
 
@@ -230,6 +241,7 @@ struct TFormulaEngine::TData
         Resolve(formula);
         Index(id);
         ByCell.emplace(iCell, id);
+        ++GraphVersion;
     }
 
     void Remove(const TCellPos &iCell)
@@ -242,6 +254,7 @@ struct TFormulaEngine::TData
         TFormula &formula = Formulas[size_t(id)];
         formula = TFormula();
         Free.push_back(id);
+        ++GraphVersion;
     }
 
     // ---- dependents
@@ -341,6 +354,39 @@ struct TFormulaEngine::TData
 
     void Pass(const TWork &iWork)
     {
+        if (!iWork.Full) {
+            Execute(Plan(iWork));
+            return;
+        }
+        // Looking up the sheets first may change the graph.
+        for (int id = 0; id < int(Formulas.size()); ++id) {
+            TFormula &formula = Formulas[size_t(id)];
+            if (formula.Alive && formula.Unresolved) {
+                Unindex(id);
+                Resolve(formula);
+                Index(id);
+                ++GraphVersion;
+            }
+        }
+        if (FullPlanVersion != GraphVersion) {
+            FullPlan = Plan(iWork);
+            FullPlanVersion = GraphVersion;
+        }
+        const TPlan plan = FullPlan; // a nested change may replace the kept one
+        Execute(plan);
+    }
+
+    void Execute(const TPlan &iPlan)
+    {
+        for (const auto &[id, serial] : iPlan.Order)
+            Evaluate(id, serial);
+        for (const auto &[id, serial] : iPlan.Circular)
+            StoreResult(id, serial, VarError(CircularError));
+    }
+
+    // The formulas iWork reaches, each after its precedents; those a cycle holds up apart.
+    TPlan Plan(const TWork &iWork)
+    {
         const quint32 epoch = ++Epoch;
         std::vector<int> visit;
         std::vector<quint32> serials;
@@ -360,11 +406,6 @@ struct TFormulaEngine::TData
             for (int id = 0; id < int(Formulas.size()); ++id) {
                 if (!Formulas[size_t(id)].Alive)
                     continue;
-                if (Formulas[size_t(id)].Unresolved) {
-                    Unindex(id);
-                    Resolve(Formulas[size_t(id)]);
-                    Index(id);
-                }
                 add(id);
             }
         }
@@ -408,13 +449,15 @@ struct TFormulaEngine::TData
                     order.push_back(edges[size_t(e)]);
         }
 
+        TPlan plan;
+        plan.Order.reserve(order.size());
         for (int index : order)
-            Evaluate(visit[size_t(index)], serials[size_t(index)]);
-        if (order.size() == visit.size())
-            return;
-        for (size_t i = 0; i < visit.size(); ++i)
-            if (waiting[i] > 0)
-                StoreResult(visit[i], serials[i], VarError(CircularError));
+            plan.Order.emplace_back(visit[size_t(index)], serials[size_t(index)]);
+        if (order.size() != visit.size())
+            for (size_t i = 0; i < visit.size(); ++i)
+                if (waiting[i] > 0)
+                    plan.Circular.emplace_back(visit[i], serials[i]);
+        return plan;
     }
 
     void StoreResult(int iId, quint32 iSerial, const QVariant &iValue)
@@ -527,6 +570,7 @@ void TFormulaEngine::MoveFormula(const TCellPos &iFrom, const TCellPos &iTo)
     FData->ByCell.erase(iFrom);
     FData->ByCell.emplace(iTo, id);
     FData->Formulas[size_t(id)].Cell = iTo;
+    ++FData->GraphVersion;
 }
 
 void TFormulaEngine::CellsChanged(const TCellRect &iRange)
