@@ -675,6 +675,15 @@ void THostApplication::SetFormulaResult(const TCellPos &iCell, const QVariant &i
         sheet->Store().Obtain(iCell.Row, iCell.Column).Value = iValue;
 }
 
+TCellRect THostApplication::UsedArea(TSheetId iSheet) const
+{
+    const THostWorksheet *sheet = Sheet(iSheet);
+    const std::optional<TXlArea> used = sheet ? sheet->Store().Bounds() : std::nullopt;
+    if (!used)
+        return { iSheet, 0, 0, 0, 0 };
+    return { iSheet, used->Top, used->Left, used->Bottom, used->Right };
+}
+
 QVariant THostApplication::RangeObject(const TCellRect &iRange)
 {
     THostWorksheet *sheet = Sheet(iRange.Sheet);

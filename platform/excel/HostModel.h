@@ -246,6 +246,7 @@ public:
     QVariant CellValue(const TCellPos &iCell) const override;
     void SetFormulaResult(const TCellPos &iCell, const QVariant &iValue) override;
     QVariant RangeObject(const TCellRect &iRange) override;
+    TCellRect UsedArea(TSheetId iSheet) const override;
     void EvaluationsDone() override;
 
     // Host side: what the window and the workbook files drive.

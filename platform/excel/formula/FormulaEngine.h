@@ -65,6 +65,12 @@ public:
     virtual void SetFormulaResult(const TCellPos &iCell, const QVariant &iValue) = 0;
     // An object reference to the range (what an add-in function receives for a reference).
     virtual QVariant RangeObject(const TCellRect &iRange) = 0;
+    // The smallest rectangle of iSheet that holds every cell with a value (Top 0 when none):
+    // ranges in functions read no cells outside it. By default the whole sheet.
+    virtual TCellRect UsedArea(TSheetId iSheet) const
+    {
+        return TCellRect { iSheet, 1, 1, 1048576, 16384 };
+    }
     // Called when the outermost evaluation (with any recalculation queued during it) has
     // finished: the model runs its deferred calls from here or after it.
     virtual void EvaluationsDone() {}
