@@ -49,8 +49,10 @@ const TCellStore::TColumn &TCellStore::Column(int iColumn) const
 
 TCellStore::TColumn &TCellStore::MutableColumn(int iColumn)
 {
-    if (iColumn > ColumnCount())
+    if (iColumn > ColumnCount()) {
         FColumns.resize(size_t(iColumn));
+        FHints.resize(size_t(iColumn));
+    }
     return FColumns[size_t(iColumn - 1)];
 }
 
@@ -64,8 +66,24 @@ std::pair<size_t, size_t> TCellStore::Span(const TColumn &iColumn, int iTop, int
 
 const TCell *TCellStore::Find(int iRow, int iColumn) const
 {
-    const TColumn &column = Column(iColumn);
+    if (iColumn < 1 || iColumn > ColumnCount())
+        return nullptr;
+    const TColumn &column = FColumns[size_t(iColumn - 1)];
+    size_t &hint = FHints[size_t(iColumn - 1)];
+    // The cell of the last look-up, the one after it, or a gap right there.
+    for (size_t i = hint; i < std::min(hint + 2, column.size()); ++i) {
+        if (column[i].Row == iRow) {
+            hint = i;
+            return &column[i];
+        }
+        if (column[i].Row > iRow) {
+            if (i > 0 && column[i - 1].Row < iRow)
+                return nullptr;
+            break;
+        }
+    }
     const auto [first, last] = Span(column, iRow, iRow);
+    hint = first;
     return first < last ? &column[first] : nullptr;
 }
 
@@ -189,6 +207,7 @@ void TCellStore::ShiftRows(int iLeft, int iRight, int iFrom, int iRows)
 void TCellStore::Reset()
 {
     FColumns = {};
+    FHints = {};
     FExtras = { TCellExtra() };
     FFreeExtras = {};
 }

@@ -118,6 +118,9 @@ public:
 
 private:
     std::vector<TColumn> FColumns;
+    // Per column, where the last look-up ended: ranges read their cells in row order, and the
+    // next cell is then found without a search. Only a hint; checked before use.
+    mutable std::vector<size_t> FHints;
     std::vector<TCellExtra> FExtras { TCellExtra() }; // slot 0 unused
     std::vector<quint32> FFreeExtras;
 };

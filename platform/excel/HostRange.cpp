@@ -48,17 +48,26 @@ void UpdateBlock(TCellStore &ioStore, const TXlArea &iArea, TUpdate iUpdate)
     }
     for (TCursor &cursor : cursors) {
         TCellStore::TColumn &cells = *cursor.Cells;
+        TCellStore::TColumn &segment = cursor.Segment;
         if (cells.empty()) {
-            if (cursor.Segment.size() < cursor.Segment.capacity() / 2)
-                cursor.Segment.shrink_to_fit();
-            cells = std::move(cursor.Segment);
+            if (segment.size() < segment.capacity() / 2)
+                segment.shrink_to_fit();
+            cells = std::move(segment);
             continue;
         }
-        const auto at = cells.erase(cells.begin() + qsizetype(cursor.First),
-                                    cells.begin() + qsizetype(cursor.Last));
-        cells.insert(at,
-                     std::make_move_iterator(cursor.Segment.begin()),
-                     std::make_move_iterator(cursor.Segment.end()));
+        // Cells rewritten in place; only a change in their number moves the column's tail, so
+        // an edit of a stored cell costs the same on a long column as on a short one.
+        const size_t common = std::min(cursor.Last - cursor.First, segment.size());
+        std::move(segment.begin(),
+                  segment.begin() + qsizetype(common),
+                  cells.begin() + qsizetype(cursor.First));
+        const auto at = cells.begin() + qsizetype(cursor.First + common);
+        if (segment.size() > common)
+            cells.insert(at,
+                         std::make_move_iterator(segment.begin() + qsizetype(common)),
+                         std::make_move_iterator(segment.end()));
+        else
+            cells.erase(at, cells.begin() + qsizetype(cursor.Last));
     }
 }
 
