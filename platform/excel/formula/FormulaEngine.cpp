@@ -5,6 +5,8 @@
 #include "platform/excel/formula/FormulaEval.h"
 #include "platform/excel/formula/FormulaParser.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -110,7 +112,9 @@ struct TFormulaEngine::TData
     quint32 NextSerial = 1;
     std::unordered_map<TCellPos, int, TCellHash> ByCell;
 
-    std::unordered_map<TCellPos, std::vector<int>, TCellHash> CellDeps;
+    // Most cells have one or two dependents: kept inline, one memory access fewer per lookup.
+    using TIds = QVarLengthArray<int, 2>;
+    std::unordered_map<TCellPos, TIds, TCellHash> CellDeps;
     std::unordered_map<quint64, std::vector<TRangeDep>, TKeyHash> Buckets;
     std::unordered_map<TSheetId, std::vector<TRangeDep>> Wide;
     std::unordered_set<TSheetId> RemovedSheets;
@@ -176,7 +180,7 @@ struct TFormulaEngine::TData
     void Unindex(int iId)
     {
         const TFormula &formula = Formulas[size_t(iId)];
-        auto dropId = [iId](std::vector<int> &ioIds) {
+        auto dropId = [iId](TIds &ioIds) {
             ioIds.erase(std::remove(ioIds.begin(), ioIds.end(), iId), ioIds.end());
         };
         auto dropDep = [iId](std::vector<TRangeDep> &ioDeps) {
