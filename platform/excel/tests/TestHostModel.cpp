@@ -3,6 +3,8 @@
 
 #include "HostFixture.h"
 
+#include <QDate>
+
 #include <functional>
 
 namespace {
