@@ -4,7 +4,7 @@
 
 #include "HostFixture.h"
 
-#include "platform/com/ComTypeInfo.h"
+#include "platform/excel/formula/tests/support/TrackFunctions.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,63 +13,7 @@
 
 namespace {
 
-constexpr TGuid TrackIid = ComGuid("{6C1E0B7A-2D4F-4E8B-9A3C-5F7D1E2B4C6A}");
-
-const TComTypeLibInfo &TrackLibrary()
-{
-    static const TComTypeLibInfo library = [] {
-        TComInterfaceInfo face { TrackIid, QStringLiteral("IHostTrack"), QString(), {} };
-        const QList<TComArgInfo> args = { { QStringLiteral("Label"), QString(), true, false },
-                                          { QStringLiteral("Value"), QString(), true, true } };
-        face.Methods = { { 1, QStringLiteral("TRACK"), args, QStringLiteral("Out") },
-                         { 2, QStringLiteral("MODAL"), args, QStringLiteral("Out") } };
-        TComTypeLibInfo info;
-        info.Name = QStringLiteral("HostTrack");
-        info.Interfaces = { face };
-        return info;
-    }();
-    return library;
-}
-
-// TRACK(label, value) notes the label and gives the value's text as a number (a reference
-// passes the range, read through its default value). MODAL does the same inside a nested event
-// loop, in which OnModal runs once as a posted call, as a modal dialog would run it.
-class TTracker : public TComDispatchObject
-{
-public:
-    TTracker()
-        : TComDispatchObject(TrackLibrary(), TrackIid)
-    {
-    }
-
-    QStringList Calls;
-    std::function<void()> OnModal;
-
-protected:
-    HRESULT InvokeMethod(const TComMethodInfo &iMethod,
-                         const QVariantList &iArgs,
-                         QVariant &oResult) override
-    {
-        QString label;
-        QString value;
-        if (Failed(VarToText(iArgs.at(0), label)) || Failed(VarToText(iArgs.at(1), value)))
-            return DISP_E_TYPEMISMATCH;
-        Calls.append(label);
-        oResult = value.toDouble();
-        if (iMethod.DispId == 2 && OnModal) {
-            QEventLoop loop;
-            QMetaObject::invokeMethod(
-                &loop,
-                [this, &loop] {
-                    std::exchange(OnModal, nullptr)();
-                    loop.quit();
-                },
-                Qt::QueuedConnection);
-            loop.exec();
-        }
-        return S_OK;
-    }
-};
+using FormulaTest::TTracker;
 
 class THostFormulas : public THostFixture
 {
