@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <bit>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -164,11 +165,44 @@ struct TFormulaEngine::TData
                      - ((iRect.Left - 1) >> BucketColumnShift) + 1);
     }
 
+    // A bit per hash slot of the cells that may have single-cell dependents: most formula
+    // cells have none, and the bits answer that without a look-up in CellDeps. Bits are set,
+    // never cleared, and rebuilt when the table grows.
+    std::vector<quint64> DepBits;
+
+    size_t DepBit(const TCellPos &iCell) const
+    {
+        return TCellHash()(iCell) & (DepBits.size() * 64 - 1);
+    }
+    bool MayHaveCellDeps(const TCellPos &iCell) const
+    {
+        if (DepBits.empty())
+            return false;
+        const size_t bit = DepBit(iCell);
+        return (DepBits[bit >> 6] >> (bit & 63)) & 1;
+    }
+    void MarkCellDeps(const TCellPos &iCell)
+    {
+        if (DepBits.size() * 64 < CellDeps.size() * 8) {
+            DepBits.assign(std::bit_ceil(std::max<size_t>(CellDeps.size() * 16 / 64, 1024)), 0);
+            for (const auto &entry : CellDeps)
+                SetDepBit(entry.first);
+        }
+        SetDepBit(iCell);
+    }
+    void SetDepBit(const TCellPos &iCell)
+    {
+        const size_t bit = DepBit(iCell);
+        DepBits[bit >> 6] |= quint64(1) << (bit & 63);
+    }
+
     void Index(int iId)
     {
         const TFormula &formula = Formulas[size_t(iId)];
-        for (const TCellPos &cell : formula.Cells)
+        for (const TCellPos &cell : formula.Cells) {
             CellDeps[cell].push_back(iId);
+            MarkCellDeps(cell);
+        }
         for (const TCellRect &rect : formula.Ranges) {
             if (BucketCount(rect) > MaxBucketsPerRange)
                 Wide[rect.Sheet].push_back({ rect, iId });
@@ -265,9 +299,10 @@ struct TFormulaEngine::TData
 
     template<typename TVisit> void ForEachDependent(const TCellPos &iCell, TVisit &&iVisit) const
     {
-        if (const auto found = CellDeps.find(iCell); found != CellDeps.end())
-            for (int id : found->second)
-                iVisit(id);
+        if (MayHaveCellDeps(iCell))
+            if (const auto found = CellDeps.find(iCell); found != CellDeps.end())
+                for (int id : found->second)
+                    iVisit(id);
         const quint64 key = BucketKey(iCell.Sheet,
                                       (iCell.Row - 1) >> BucketRowShift,
                                       (iCell.Column - 1) >> BucketColumnShift);
@@ -394,12 +429,25 @@ struct TFormulaEngine::TData
         const quint32 epoch = ++Epoch;
         std::vector<int> visit;
         std::vector<quint32> serials;
+        // A full pass keeps the visit numbers in one dense list rather than in the formulas.
+        const bool full = iWork.Full;
+        std::vector<int> visitOf(full ? Formulas.size() : 0, -1);
+        auto visited = [&](int iId) {
+            if (full)
+                return visitOf[size_t(iId)];
+            const TFormula &formula = Formulas[size_t(iId)];
+            return formula.Mark == epoch ? formula.Visit : -1;
+        };
         auto add = [&](int iId) {
-            TFormula &formula = Formulas[size_t(iId)];
-            if (formula.Mark == epoch)
+            if (visited(iId) >= 0)
                 return;
-            formula.Mark = epoch;
-            formula.Visit = int(visit.size());
+            TFormula &formula = Formulas[size_t(iId)];
+            if (full) {
+                visitOf[size_t(iId)] = int(visit.size());
+            } else {
+                formula.Mark = epoch;
+                formula.Visit = int(visit.size());
+            }
             visit.push_back(iId);
             serials.push_back(formula.Serial);
         };
@@ -430,9 +478,8 @@ struct TFormulaEngine::TData
             ForEachDependent(cell, [&](int iId) {
                 if (iWork.Dependents)
                     add(iId);
-                const TFormula &dependent = Formulas[size_t(iId)];
-                if (dependent.Mark == epoch)
-                    edges.push_back(dependent.Visit);
+                if (const int index = visited(iId); index >= 0)
+                    edges.push_back(index);
             });
         }
         edgeStart.push_back(int(edges.size()));

@@ -241,3 +241,26 @@ TEST_F(FormulaCalc, SheetAddedLaterIsFoundByFullCalculation)
 }
 
 } // namespace
+
+// Enough formula cells with dependents that the engine's index of them grows several times:
+// an edit anywhere still reaches the end of its chain (B = A * 2, C = B + 1).
+TEST(FormulaCalcLarge, EveryChainKeepsItsDependentsAsTheIndexGrows)
+{
+    TFormulaTestHost host;
+    host.AddSheet(QStringLiteral("Sheet1"));
+    TFormulaEngine engine(host);
+    host.Attach(&engine);
+    constexpr int Rows = 20000;
+    QList<QPair<TCellPos, QString>> formulas;
+    for (int row = 1; row <= Rows; ++row) {
+        formulas.append({ { 1, row, 2 }, QStringLiteral("=A%1*2").arg(row) });
+        formulas.append({ { 1, row, 3 }, QStringLiteral("=B%1+1").arg(row) });
+    }
+    engine.SetFormulas(formulas);
+    for (const int row : { 1, 2, 777, 8192, 8193, 12345, Rows }) {
+        SCOPED_TRACE(row);
+        host.SetValue({ 1, row, 1 }, double(row));
+        engine.CellsChanged({ 1, row, 1, row, 1 });
+        EXPECT_EQ(host.Value({ 1, row, 3 }), QVariant(double(row) * 2 + 1));
+    }
+}
