@@ -2,6 +2,7 @@
 
 #include "core/logic/UtilTranslate.h"
 #include "workspace/ComponentReader.h"
+#include "workspace/ConsolidateKinds.h"
 #include "workspace/Filter.h"
 #include "workspace/ItemsFilter.h"
 #include "workspace/TableFilter.h"
@@ -331,21 +332,35 @@ QList<TWorkspaceClass> &ClassList()
     // The classes a text may name, in the order of their registration. Each concrete class
     // gets its meta-object and factory here when its part of the model lands.
     static QList<TWorkspaceClass> classes = {
-        { .Name = "TConsolidate", .Abstract = true },
-        { .Name = "TConsolidateFormula" },
-        { .Name = "TConsolidateRecords" },
-        { .Name = "TConsolidateRecordsWithTotals" },
-        { .Name = "TConsolidateTree" },
+        { .Name = "TConsolidate", .Class = &TConsolidate::staticMetaObject, .Abstract = true },
+        { .Name = "TConsolidateFormula",
+          .Class = &TConsolidateFormula::staticMetaObject,
+          .Create = CreateWorkspaceObject<TConsolidateFormula> },
+        { .Name = "TConsolidateRecords",
+          .Class = &TConsolidateRecords::staticMetaObject,
+          .Create = CreateWorkspaceObject<TConsolidateRecords> },
+        { .Name = "TConsolidateRecordsWithTotals",
+          .Class = &TConsolidateRecordsWithTotals::staticMetaObject,
+          .Create = CreateWorkspaceObject<TConsolidateRecordsWithTotals> },
+        { .Name = "TConsolidateTree",
+          .Class = &TConsolidateTree::staticMetaObject,
+          .Create = CreateWorkspaceObject<TConsolidateTree> },
         { .Name = "TWorkspaceControl",
           .Class = &TWorkspaceControl::staticMetaObject,
           .Abstract = true },
-        { .Name = "TFieldCollection", .Collection = true },
-        { .Name = "TFieldItem", .Collection = true },
+        { .Name = "TFieldCollection",
+          .Class = &TFieldCollection::staticMetaObject,
+          .Collection = true },
+        { .Name = "TFieldItem", .Class = &TFieldItem::staticMetaObject, .Collection = true },
         { .Name = "TFilter", .Class = &TFilter::staticMetaObject, .Abstract = true },
-        { .Name = "TFilterCollection", .Collection = true },
-        { .Name = "TFilterItem", .Collection = true },
-        { .Name = "TGroupCollection", .Collection = true },
-        { .Name = "TGroupItem", .Collection = true },
+        { .Name = "TFilterCollection",
+          .Class = &TFilterCollection::staticMetaObject,
+          .Collection = true },
+        { .Name = "TFilterItem", .Class = &TFilterItem::staticMetaObject, .Collection = true },
+        { .Name = "TGroupCollection",
+          .Class = &TGroupCollection::staticMetaObject,
+          .Collection = true },
+        { .Name = "TGroupItem", .Class = &TGroupItem::staticMetaObject, .Collection = true },
         { .Name = "TItems" },
         { .Name = "TItemsFilter",
           .Class = &TItemsFilter::staticMetaObject,

@@ -5,6 +5,7 @@
 #include "core/logic/UtilMessageSink.h"
 #include "core/logic/UtilString.h"
 #include "core/logic/UtilTranslate.h"
+#include "workspace/Consolidate.h"
 #include "workspace/Filter.h"
 #include "workspace/UtilStorage.h"
 #include "workspace/UtilWorkspaceCommand.h"
@@ -90,6 +91,33 @@ bool TWorkspace::FindWorkspaceControl(const QString &iName) const
 {
     TWorkspaceControl *control;
     return FindWorkspaceControl(iName, control);
+}
+
+bool TWorkspace::FindConsolidate(const QString &iName, TConsolidate *&oConsolidate) const
+{
+    TComponent *component = FindComponent(iName);
+    oConsolidate = component && component->InheritsFrom(&TConsolidate::staticMetaObject)
+        ? static_cast<TConsolidate *>(component)
+        : nullptr;
+    return oConsolidate != nullptr;
+}
+
+bool TWorkspace::FindConsolidate(const QString &iName) const
+{
+    TConsolidate *consolidate;
+    return FindConsolidate(iName, consolidate);
+}
+
+void TWorkspace::Disconnect()
+{
+    if (IsDestroying())
+        return;
+    // The item lists join here when their classes land.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent *component = Components(i);
+        if (component->InheritsFrom(&TConsolidate::staticMetaObject))
+            static_cast<TConsolidate *>(component)->Disconnect();
+    }
 }
 
 bool TWorkspace::FindFilter(const QString &iName, TFilter *&oFilter) const

@@ -10,6 +10,7 @@
 // A workspace: the owner of every object placed in it, stored as one text file under the
 // server folder "Workspace", with twenty undo snapshots and one redo snapshot of its text. It
 // fans the notices of its objects out to its other objects and to the notice receivers.
+class TConsolidate;
 class TFilter;
 
 class TWorkspace : public TWorkspaceControl
@@ -41,6 +42,9 @@ public:
     // The owned object of that name (letter case ignored) when it is a TWorkspaceControl.
     bool FindWorkspaceControl(const QString &iName, TWorkspaceControl *&oControl) const;
     bool FindWorkspaceControl(const QString &iName) const;
+    // The owned object of that name (letter case ignored) when it is a TConsolidate.
+    bool FindConsolidate(const QString &iName, TConsolidate *&oConsolidate) const;
+    bool FindConsolidate(const QString &iName) const;
     // The owned object of that name (letter case ignored) when it is a TFilter. With oError:
     // the translated "Filter "%s" not found." when no object has the name, ""%s" is not a
     // filter." when it has another class, formatted with iName; emptied first.
@@ -55,6 +59,10 @@ public:
     // Empties iCategories and adds each owned object's trimmed, non-empty Category once, in
     // owner order. Nothing while the workspace is being freed.
     void LoadCategories(QStringList &iCategories) const;
+
+    // Every consolidation's Disconnect, in owner order, so that each queries the server again
+    // when next used. Nothing while the workspace is being freed.
+    void Disconnect();
 
     // Undo and redo (slot 0 is the newest). A conversion failure is shown and changes nothing.
     void AddUndo();

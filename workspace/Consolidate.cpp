@@ -1,0 +1,333 @@
+#include "workspace/Consolidate.h"
+
+#include "core/logic/UtilCommand.h"
+#include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilString.h"
+#include "workspace/ConsolidateLayout.h"
+#include "workspace/Filter.h"
+#include "workspace/InputFilter.h"
+#include "workspace/UtilPropertyInfo.h"
+#include "workspace/UtilVisual.h"
+#include "workspace/Workspace.h"
+
+#include <QLocale>
+
+namespace {
+
+QString NameKey(const QString &iText)
+{
+    return TrimText(iText.toUpper());
+}
+
+bool SameKey(const QString &iLeft, const QString &iRight)
+{
+    return NameKey(iLeft) == NameKey(iRight);
+}
+
+} // namespace
+
+TConsolidate::TConsolidate(TComponent *iOwner)
+    : TWorkspaceControl(iOwner)
+{
+    FCommand = std::make_unique<TCommand>(true);
+    FConnected = false;
+    FFields = std::make_unique<TFieldCollection>(this);
+    FFilters = std::make_unique<TFilterCollection>(this);
+    FGroupsToFilters = false;
+    FInputFilter = std::make_unique<TInputFilter>();
+    FLayout = std::make_unique<TConsolidateLayout>(this);
+    FNullFactor = true;
+    FNulls = false;
+    FParallel = true;
+}
+
+TConsolidate::~TConsolidate()
+{
+    FCommand.reset();
+    FFields.reset();
+    FFilters.reset();
+    FInputFilter.reset();
+    FLayout.reset();
+    FVisualScript.clear();
+}
+
+const TPropertyTable *TConsolidate::PropertyTable()
+{
+    using namespace PropertyInfo;
+    using T = TConsolidate;
+    static const TPropertyTable table = {
+        "TConsolidate",
+        TWorkspaceControl::PropertyTable(),
+        {
+            String<&T::Table, &T::SetTable>("Table"),
+            String<&T::Subtable, &T::SetSubtable>("Subtable"),
+            String<&T::Tablecalculation, &T::SetTablecalculation>("Tablecalculation"),
+            Boolean<&T::GroupsToFilters, &T::SetGroupsToFilters>("GroupsToFilters", false),
+            Boolean<&T::NullFactor, &T::SetNullFactor>("NullFactor", true),
+            Boolean<&T::Nulls, &T::SetNulls>("Nulls", false),
+            Boolean<&T::Parallel, &T::SetParallel>("Parallel", true),
+            { .Name = "Fields",
+              .Kind = pkCollection,
+              .TypeName = "TFieldCollection",
+              .Table = TFieldItem::PropertyTable(),
+              .Object = PropertyObject<&T::Fields>,
+              .Collection = TFieldCollection::Access() },
+            { .Name = "Filters",
+              .Kind = pkCollection,
+              .TypeName = "TFilterCollection",
+              .Table = TFilterItem::PropertyTable(),
+              .Object = PropertyObject<&T::Filters>,
+              .Collection = TFilterCollection::Access() },
+            { .Name = "VisualScript",
+              .Kind = pkStringList,
+              .TypeName = "TStrings",
+              .Default = QStringList(),
+              .Get =
+                  [](const TPersistent *iObject) {
+                      return QVariant(static_cast<const TConsolidate *>(iObject)->VisualScript());
+                  },
+              .Set = PropertySetter<&T::SetVisualScript> },
+            { .Name = "Layout",
+              .Kind = pkObject,
+              .TypeName = "TConsolidateLayout",
+              .Table = TConsolidateLayout::PropertyTable(),
+              .Object = PropertyObject<&T::Layout> },
+            // The command's lines are read-only and never stored.
+            { .Name = "Command",
+              .Kind = pkObject,
+              .TypeName = "TCommand",
+              .Stored = false,
+              .ReadOnly = true },
+        },
+    };
+    return &table;
+}
+
+void TConsolidate::Disconnect()
+{
+    if (IsLoadingDestroying())
+        return;
+    FCommand->Clear();
+    FConnected = false;
+    SendWorkspaceNotice(nkDisconnect, DesignName() + QStringLiteral("_Disconnect"));
+}
+
+void TConsolidate::ReceiveNotice(TNoticeKind iKind,
+                                 TComponent *iSender,
+                                 const QString &,
+                                 const QString &,
+                                 const QString &iNoticeInfo)
+{
+    if (iKind != nkFilterChange && iKind != nkFilterDelete && iKind != nkFilterName)
+        return;
+    // A renamed filter already carries its new name; the info text holds the old one, which
+    // is the one this consolidation refers to.
+    if (iKind == nkFilterName) {
+        if (UsesFilter(iNoticeInfo))
+            Disconnect();
+        return;
+    }
+    if (iSender && UsesFilter(iSender->Name()))
+        Disconnect();
+}
+
+void TConsolidate::SetVisualScript(const QStringList &iVisualScript)
+{
+    AssignText(FVisualScript, iVisualScript);
+    Disconnect();
+}
+
+bool TConsolidate::FindFieldItemByCaption(const QString &iCaption, TFieldItem *&oFieldItem) const
+{
+    for (int i = 0; i < FFields->Count(); ++i) {
+        if (SameKey(FFields->Items(i)->Caption(), iCaption)) {
+            oFieldItem = FFields->Items(i);
+            return true;
+        }
+    }
+    oFieldItem = nullptr;
+    return false;
+}
+
+TFieldItem *TConsolidate::FindFieldItemByCaption(const QString &iCaption) const
+{
+    TFieldItem *item;
+    FindFieldItemByCaption(iCaption, item);
+    return item;
+}
+
+bool TConsolidate::FindFieldItemByUid(const QString &iUid, TFieldItem *&oFieldItem) const
+{
+    for (int i = 0; i < FFields->Count(); ++i) {
+        if (SameKey(FFields->Items(i)->Uid(), iUid)) {
+            oFieldItem = FFields->Items(i);
+            return true;
+        }
+    }
+    oFieldItem = nullptr;
+    return false;
+}
+
+TFieldItem *TConsolidate::AddFieldItem(const QString &iFieldItemName,
+                                       const QString &iCaption,
+                                       TFieldKind iKind,
+                                       int iTotalIndex)
+{
+    TFieldItem *item = FFields->Add();
+    item->Init();
+    item->SetField(iFieldItemName);
+    item->SetCaption(FFields->NewCaption(iCaption));
+    item->SetKind(iKind);
+    item->SetTotalIndex(iTotalIndex);
+    if (item->IsDouble())
+        item->SetHorizontalAlignment(haRight);
+    Disconnect();
+    return item;
+}
+
+TFieldItem *TConsolidate::CopyFieldItem(const TFieldItem *iFieldItem, const QString &iCaption)
+{
+    TFieldItem *item = FFields->Add();
+    item->Init();
+    item->AssignField(iFieldItem, iCaption);
+    if (iFieldItem)
+        CopyVisualGroup(FVisualScript, iFieldItem->Caption(), iCaption);
+    Disconnect();
+    return item;
+}
+
+void TConsolidate::DeleteFieldItemsByUid(const TStringArray &iUids)
+{
+    for (int i = FFields->Count() - 1; i >= 0; --i) {
+        const TFieldItem *item = FFields->Items(i);
+        if (!iUids.contains(item->Uid()))
+            continue;
+        DeleteVisualGroup(FVisualScript, item->Caption());
+        FLoadedFieldItems.removeAll(item);
+        FFields->Delete(i);
+    }
+    Disconnect();
+}
+
+void TConsolidate::ChangeFieldCaption(const QString &iOld, const QString &iNew)
+{
+    if (iOld.isEmpty())
+        return;
+    const QString key = NameKey(iOld);
+    if (NameKey(FLayout->FillColorField()) == key)
+        FLayout->SetFillColorField(iNew);
+    if (NameKey(FLayout->TextColorField()) == key)
+        FLayout->SetTextColorField(iNew);
+    RenameVisualGroup(FVisualScript, iOld, iNew);
+}
+
+void TConsolidate::ClearFilter()
+{
+    FFilters->Clear();
+    Disconnect();
+}
+
+bool TConsolidate::FindFilter(const QString &iFilter) const
+{
+    return FFilters->FindName(iFilter) >= 0;
+}
+
+TFilterItem *TConsolidate::AddFilter(const QString &iFilter)
+{
+    TFilterItem *item = FFilters->AddName(iFilter);
+    Disconnect();
+    return item;
+}
+
+bool TConsolidate::DeleteFilter(const QString &iFilter)
+{
+    const bool found = FFilters->DeleteName(iFilter);
+    Disconnect();
+    return found;
+}
+
+bool TConsolidate::UsesFilter(const QString &iName) const
+{
+    if (FFilters->FindName(iName) >= 0)
+        return true;
+    const QStringView name = TrimFilterName(iName);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TGroupCollection *groups = FFields->Items(i)->Groups();
+        for (int j = 0; j < groups->Count(); ++j) {
+            const QString &filter = groups->Items(j)->FilterRef();
+            if (!filter.isEmpty() && TrimFilterName(filter).compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return VisualScriptUsesFilter(FVisualScript, iName);
+}
+
+void TConsolidate::LoadInputFilter()
+{
+    FInputFilter->Clear();
+    const TWorkspace *workspace = Workspace();
+    if (!workspace)
+        return;
+    for (int i = 0; i < FFilters->Count(); ++i) {
+        TFilter *filter = nullptr;
+        if (workspace->FindFilter(FFilters->Items(i)->Name(), filter))
+            filter->LoadInputFilter(FInputFilter.get());
+    }
+}
+
+void TConsolidate::LoadInput()
+{
+    LoadInputFilter();
+    FFields->LoadInputFilter();
+}
+
+bool TConsolidate::RecordNumber(const TFieldItem *iFieldItem, int iRecord, double &oValue) const
+{
+    const QVariant value = FCommand->Table().GetValue(iRecord, iFieldItem->CommandIndex());
+    if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr)
+        return false; // a column or record outside the result, or no value
+    if (iFieldItem->IsDouble()) {
+        oValue = value.toDouble();
+        return true;
+    }
+    // A text value is read with the user's locale.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    oValue = locale.toDouble(TrimText(value.toString()), &ok);
+    if (!ok)
+        oValue = 0;
+    return true;
+}
+
+bool TConsolidate::LoadFillColor(const TFieldItem *iFieldItem, int iRecord, TColor &oColor) const
+{
+    oColor = 0;
+    double value = 0;
+    if (!iFieldItem || !FLayout->HasFillColor() || !iFieldItem->IsDoubleOrString()
+        || !RecordNumber(iFieldItem, iRecord, value))
+        return false;
+    oColor = ConditionalColor(value,
+                              FLayout->FillColor(),
+                              FLayout->FillGreaterColor(),
+                              FLayout->FillGreaterValue(),
+                              FLayout->FillLowerColor(),
+                              FLayout->FillLowerValue());
+    return oColor != 0;
+}
+
+bool TConsolidate::LoadTextColor(const TFieldItem *iFieldItem, int iRecord, TColor &oColor) const
+{
+    oColor = 0;
+    double value = 0;
+    if (!iFieldItem || !FLayout->HasTextColor() || !iFieldItem->IsDoubleOrString()
+        || !RecordNumber(iFieldItem, iRecord, value))
+        return false;
+    oColor = ConditionalColor(value,
+                              FLayout->TextColor(),
+                              FLayout->TextGreaterColor(),
+                              FLayout->TextGreaterValue(),
+                              FLayout->TextLowerColor(),
+                              FLayout->TextLowerValue());
+    return oColor != 0;
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "workspace/FieldCollection.h"
+#include "workspace/FilterCollection.h"
+#include "workspace/WorkspaceControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TCommand;
+class TConsolidateLayout;
+class TInputFilter;
+
+// The base of the four consolidation kinds: a table and its options, fields, references to
+// workspace filters, a visual script and a layout, which the kinds turn into one server
+// command; the answer is kept until something that shapes the command changes, which
+// disconnects the consolidation (nkDisconnect "<DesignName>_Disconnect").
+class TConsolidate : public TWorkspaceControl
+{
+    Q_GADGET
+
+public:
+    explicit TConsolidate(TComponent *iOwner);
+
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
+    static const TPropertyTable *PropertyTable();
+
+    // Nothing while loading or being destroyed; else the command is cleared, Connected becomes
+    // false and nkDisconnect goes out, connected or not.
+    virtual void Disconnect();
+    // Disconnects on nkFilterChange, nkFilterDelete and nkFilterName of a filter it uses (for
+    // nkFilterName the old name, which the info text carries).
+    void ReceiveNotice(TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo) override;
+
+    QString Table() const { return FTable; }
+    void SetTable(const QString &iValue) { Change(FTable, iValue); }
+    QString Subtable() const { return FSubtable; }
+    void SetSubtable(const QString &iValue) { Change(FSubtable, iValue); }
+    QString Tablecalculation() const { return FTablecalculation; }
+    void SetTablecalculation(const QString &iValue) { Change(FTablecalculation, iValue); }
+    bool GroupsToFilters() const { return FGroupsToFilters; }
+    void SetGroupsToFilters(bool iValue) { Change(FGroupsToFilters, iValue); }
+    bool NullFactor() const { return FNullFactor; }
+    void SetNullFactor(bool iValue) { Change(FNullFactor, iValue); }
+    bool Nulls() const { return FNulls; }
+    void SetNulls(bool iValue) { Change(FNulls, iValue); }
+    bool Parallel() const { return FParallel; }
+    void SetParallel(bool iValue) { Change(FParallel, iValue); }
+    TFieldCollection *Fields() const { return FFields.get(); }
+    TFilterCollection *Filters() const { return FFilters.get(); }
+    const QStringList &VisualScript() const { return FVisualScript; }
+    // Copies the text (a line holding a line break becomes two), then always disconnects.
+    void SetVisualScript(const QStringList &iVisualScript);
+    TConsolidateLayout *Layout() const { return FLayout.get(); }
+    TCommand *Command() const { return FCommand.get(); }
+    TInputFilter *InputFilter() const { return FInputFilter.get(); }
+
+    int AutoFields() const { return FAutoFields; }
+    int AutoFieldLevel() const { return FAutoFieldLevel; }
+    int AutoFieldKind() const { return FAutoFieldKind; }
+    int AutoFieldItem() const { return FAutoFieldItem; }
+    int AutoFieldText() const { return FAutoFieldText; }
+    const TFieldItemArray &LoadedFieldItems() const { return FLoadedFieldItems; }
+    bool Connected() const { return FConnected; }
+
+    // Caption (or Uid) equal after both are trimmed and upper-cased; the first in order.
+    bool FindFieldItemByCaption(const QString &iCaption, TFieldItem *&oFieldItem) const;
+    TFieldItem *FindFieldItemByCaption(const QString &iCaption) const;
+    bool FindFieldItemByUid(const QString &iUid, TFieldItem *&oFieldItem) const;
+
+    TFieldItem *AddFieldItem(const QString &iFieldItemName,
+                             const QString &iCaption,
+                             TFieldKind iKind,
+                             int iTotalIndex);
+    TFieldItem *CopyFieldItem(const TFieldItem *iFieldItem, const QString &iCaption);
+    // Frees the fields whose Uid equals one of iUids exactly, with their visual groups;
+    // disconnects once.
+    void DeleteFieldItemsByUid(const TStringArray &iUids);
+    // Renames the layout's colour fields and the visual groups named iOld; nothing for an
+    // empty iOld. Does not disconnect.
+    void ChangeFieldCaption(const QString &iOld, const QString &iNew);
+
+    void ClearFilter();
+    bool FindFilter(const QString &iFilter) const;
+    TFilterItem *AddFilter(const QString &iFilter);
+    bool DeleteFilter(const QString &iFilter);
+    // Whether Filters, a group or the visual script names the filter iName.
+    bool UsesFilter(const QString &iName) const;
+
+    void ClearLoadedFieldItems() { FLoadedFieldItems.clear(); }
+    void AddLoadedFieldItem(TFieldItem *iFieldItem) { FLoadedFieldItems.append(iFieldItem); }
+
+    // The input filter from the items and tree filters named in Filters.
+    void LoadInputFilter();
+    // LoadInputFilter, then every field's own input filter from its groups.
+    void LoadInput();
+
+    // The conditional record colours of the layout for iFieldItem's value in record iRecord of
+    // the result: a text value read with the user's locale. False for no colour, and for a
+    // value the result does not hold.
+    bool LoadFillColor(const TFieldItem *iFieldItem, int iRecord, TColor &oColor) const;
+    bool LoadTextColor(const TFieldItem *iFieldItem, int iRecord, TColor &oColor) const;
+
+    // The visual script, edited in place by the group routines.
+    QStringList &VisualScriptLines() { return FVisualScript; }
+
+protected:
+    ~TConsolidate() override;
+
+    // Stores iValue; outside loading only a changed value, which disconnects.
+    template<typename T> void Change(T &ioField, const T &iValue)
+    {
+        if (IsLoading()) {
+            ioField = iValue;
+            return;
+        }
+        if (ioField == iValue)
+            return;
+        ioField = iValue;
+        Disconnect();
+    }
+    void SetConnected(bool iConnected) { FConnected = iConnected; }
+
+    int FAutoFields = 0;
+    int FAutoFieldLevel = -1;
+    int FAutoFieldKind = -1;
+    int FAutoFieldItem = -1;
+    int FAutoFieldText = -1;
+
+private:
+    // The record's value of iFieldItem as a number: false when the result holds none.
+    bool RecordNumber(const TFieldItem *iFieldItem, int iRecord, double &oValue) const;
+
+    std::unique_ptr<TCommand> FCommand; // Owned.
+    bool FConnected = false;
+    std::unique_ptr<TFieldCollection> FFields; // Owned.
+    std::unique_ptr<TFilterCollection> FFilters; // Owned.
+    QString FTable;
+    QString FSubtable;
+    QString FTablecalculation;
+    bool FGroupsToFilters = false;
+    std::unique_ptr<TInputFilter> FInputFilter; // Owned.
+    std::unique_ptr<TConsolidateLayout> FLayout; // Owned.
+    bool FNullFactor = true;
+    bool FNulls = false;
+    bool FParallel = true;
+    QStringList FVisualScript;
+    TFieldItemArray FLoadedFieldItems; // Not owned.
+};

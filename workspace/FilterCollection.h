@@ -1,0 +1,69 @@
+#pragma once
+
+#include "workspace/UtilCollection.h"
+
+#include <QString>
+#include <QStringList>
+
+class TConsolidate;
+class TFilterCollection;
+
+// One reference from a consolidation to a workspace filter, by name.
+class TFilterItem : public TPersistent
+{
+    Q_GADGET
+
+public:
+    explicit TFilterItem(TFilterCollection *iCollection);
+    ~TFilterItem() override;
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    static const TPropertyTable *PropertyTable();
+
+    TFilterCollection *Collection() const { return FCollection; } // Not owned.
+    TConsolidate *Consolidate() const;
+    bool IsLoading() const;
+    bool IsDestroying() const;
+    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+
+    QString Name() const { return FName; }
+    // Trimmed; outside loading a value that differs exactly is stored and disconnects.
+    void SetName(const QString &iName);
+    void Disconnect();
+
+private:
+    TFilterCollection *FCollection; // Not owned.
+    QString FName;
+};
+
+// The filter references of one consolidation, in order; the consolidation owns it as Filters.
+class TFilterCollection : public TOwnedCollection<TFilterItem, TFilterCollection>
+{
+    Q_GADGET
+
+public:
+    explicit TFilterCollection(TPersistent *iOwner);
+    ~TFilterCollection() override;
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+
+    TPersistent *Owner() const { return FOwner; } // Not owned.
+    // The owner when it is a consolidation, else null.
+    TConsolidate *Consolidate() const;
+    bool IsLoading() const;
+    bool IsDestroying() const;
+    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+
+    // The index of the first item whose Name equals iName, both upper-cased (not trimmed); -1.
+    int FindName(const QString &iName) const;
+    // The existing item, or a new one named through the setter (trimmed; disconnects).
+    TFilterItem *AddName(const QString &iName);
+    bool DeleteName(const QString &iName);
+    // Appends the filter lines of every referenced workspace filter in order. Stops at the
+    // first name that is no filter of the workspace with its error text; lines already
+    // appended stay. False with an empty text without a consolidation in a workspace.
+    bool Query(QStringList &iList, QString &oError) const;
+    // The consolidation's Disconnect; nothing while it loads or is destroyed.
+    void Disconnect();
+
+private:
+    TPersistent *FOwner; // Not owned.
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "workspace/UtilCollection.h"
+
+#include <QString>
+
+class TConsolidate;
+class TFieldItem;
+class TGroupCollection;
+class TInputFilter;
+
+// One group of a value field: the records of a tree node, of an item, or of the items a
+// workspace filter selects. The first non-empty of Tree, Item, Filter decides which applies.
+class TGroupItem : public TPersistent
+{
+    Q_GADGET
+
+public:
+    explicit TGroupItem(TGroupCollection *iCollection);
+    ~TGroupItem() override;
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    static const TPropertyTable *PropertyTable();
+
+    TGroupCollection *Collection() const { return FCollection; } // Not owned.
+    TConsolidate *Consolidate() const;
+    bool IsLoading() const;
+    bool IsDestroying() const;
+    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+
+    QString Dimension() const { return FDimension; }
+    void SetDimension(const QString &iDimension) { FDimension = iDimension; }
+    QString Tree() const { return FTree; }
+    void SetTree(const QString &iTree) { FTree = iTree; }
+    QString Item() const { return FItem; }
+    void SetItem(const QString &iItem) { FItem = iItem; }
+    QString Filter() const { return FFilter; }
+    const QString &FilterRef() const { return FFilter; }
+    void SetFilter(const QString &iFilter) { FFilter = iFilter; }
+
+    // "[D].[T].[I]", "[D].[I]" or the named filter's QueryLine; empty without a workspace.
+    QString CommandText() const;
+    // Adds the group's restriction to iInputFilter; nothing without a workspace.
+    void LoadInputFilter(TInputFilter *iInputFilter) const;
+    void AssignItem(const TGroupItem *iItem);
+
+private:
+    TGroupCollection *FCollection; // Not owned.
+    QString FDimension;
+    QString FTree;
+    QString FItem;
+    QString FFilter;
+};
+
+// The groups of one field, in order; owned by the field.
+class TGroupCollection : public TOwnedCollection<TGroupItem, TGroupCollection>
+{
+    Q_GADGET
+
+public:
+    explicit TGroupCollection(TFieldItem *iField);
+    ~TGroupCollection() override;
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+
+    TFieldItem *Field() const { return FField; } // Not owned.
+    TConsolidate *Consolidate() const;
+    bool IsLoading() const;
+    bool IsDestroying() const;
+    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+
+    // Clears iInputFilter, then every group's restriction in order.
+    void LoadInputFilter(TInputFilter *iInputFilter) const;
+    // The groups become copies of iCollection's.
+    void AssignGroups(const TGroupCollection *iCollection);
+
+private:
+    TFieldItem *FField; // Not owned.
+};
