@@ -26,6 +26,25 @@ bool SameKey(const QString &iLeft, const QString &iRight)
 
 } // namespace
 
+TConsolidate *TConsolidatePart::Consolidate() const
+{
+    return FOwner && FOwner->InheritsFrom(&TConsolidate::staticMetaObject)
+        ? static_cast<TConsolidate *>(FOwner)
+        : nullptr;
+}
+
+bool TConsolidatePart::IsLoading() const
+{
+    const TConsolidate *consolidate = Consolidate();
+    return consolidate && consolidate->IsLoading();
+}
+
+bool TConsolidatePart::IsDestroying() const
+{
+    const TConsolidate *consolidate = Consolidate();
+    return consolidate && consolidate->IsDestroying();
+}
+
 TConsolidate::TConsolidate(TComponent *iOwner)
     : TWorkspaceControl(iOwner)
 {

@@ -114,17 +114,9 @@ public:
 protected:
     ~TConsolidate() override;
 
-    // Stores iValue; outside loading only a changed value, which disconnects.
     template<typename T> void Change(T &ioField, const T &iValue)
     {
-        if (IsLoading()) {
-            ioField = iValue;
-            return;
-        }
-        if (ioField == iValue)
-            return;
-        ioField = iValue;
-        Disconnect();
+        ChangeValue(*this, ioField, iValue);
     }
     void SetConnected(bool iConnected) { FConnected = iConnected; }
 

@@ -35,7 +35,7 @@ static_assert(std::size(ColorSchemes) == std::size(ConsolidateColorNames));
 } // namespace
 
 TConsolidateLayout::TConsolidateLayout(TPersistent *iConsolidate)
-    : FOwner(iConsolidate)
+    : TConsolidatePart(iConsolidate)
 {
 }
 
@@ -93,25 +93,6 @@ const TPropertyTable *TConsolidateLayout::PropertyTable()
         },
     };
     return &table;
-}
-
-TConsolidate *TConsolidateLayout::Consolidate() const
-{
-    return FOwner && FOwner->InheritsFrom(&TConsolidate::staticMetaObject)
-        ? static_cast<TConsolidate *>(FOwner)
-        : nullptr;
-}
-
-bool TConsolidateLayout::IsLoading() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsLoading();
-}
-
-bool TConsolidateLayout::IsDestroying() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsDestroying();
 }
 
 void TConsolidateLayout::Disconnect()

@@ -2,6 +2,7 @@
 
 #include "core/logic/TypeDeclarations.h"
 #include "core/logic/UtilNames.h"
+#include "workspace/ConsolidatePart.h"
 #include "workspace/TypeProperty.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class TConsolidate;
 // ItemFactor, SumsOnly, Level, MaxRecords, Grandtotal; and ShowLevel) disconnect it when they
 // change outside loading; the rest describe how the workbook writer lays the answer out and
 // are stored plainly.
-class TConsolidateLayout : public TPersistent
+class TConsolidateLayout : public TPersistent, public TConsolidatePart
 {
     Q_GADGET
 
@@ -25,12 +26,8 @@ public:
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     static const TPropertyTable *PropertyTable();
 
-    TPersistent *Owner() const { return FOwner; } // Not owned.
-    // The owner when it is a consolidation, else null.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+    // The consolidation's Disconnect; nothing while it loads or is destroyed.
+    void Disconnect();
 
     // Applies a colour scheme: ten row colours and bold flags, directly.
     void Load(TConsolidateColor iColor);
@@ -112,21 +109,11 @@ public:
     void SetTextLowerValue(double iValue) { FTextLowerValue = iValue; }
 
 private:
-    // Stores iValue; outside loading only a changed value, which disconnects.
     template<typename T> void Change(T &ioField, const T &iValue)
     {
-        if (IsLoading()) {
-            ioField = iValue;
-            return;
-        }
-        if (ioField == iValue)
-            return;
-        ioField = iValue;
-        Disconnect();
+        ChangeValue(*this, ioField, iValue);
     }
-    void Disconnect();
 
-    TPersistent *FOwner; // Not owned.
     TChartPlotBy FChartPlotBy = cpColumns;
     QString FFormat;
     bool FGrandtotal = true;

@@ -44,7 +44,7 @@ TColor ConditionalColor(double iValue,
 }
 
 TFieldItem::TFieldItem(TFieldCollection *iCollection)
-    : FCollection(iCollection)
+    : TConsolidateSubpart(iCollection)
     , FGroups(std::make_unique<TGroupCollection>(this))
     , FInputFilter(std::make_unique<TInputFilter>())
 {
@@ -115,21 +115,6 @@ const TPropertyTable *TFieldItem::PropertyTable()
     return &table;
 }
 
-TConsolidate *TFieldItem::Consolidate() const
-{
-    return FCollection ? FCollection->Consolidate() : nullptr;
-}
-
-bool TFieldItem::IsLoading() const
-{
-    return FCollection && FCollection->IsLoading();
-}
-
-bool TFieldItem::IsDestroying() const
-{
-    return FCollection && FCollection->IsDestroying();
-}
-
 void TFieldItem::Init()
 {
     FUid = CreateGuidText();
@@ -138,18 +123,6 @@ void TFieldItem::Init()
 bool TFieldItem::HasGroup() const
 {
     return FGroups->Count() > 0 || FDateCalc != fdNone || FDateOffset != 0;
-}
-
-template<typename T> void TFieldItem::Change(T &ioField, T iValue)
-{
-    if (IsLoading()) {
-        ioField = iValue;
-        return;
-    }
-    if (ioField == iValue)
-        return;
-    ioField = iValue;
-    Disconnect();
 }
 
 void TFieldItem::ChangeFloat(double &ioField, double iValue)
@@ -412,36 +385,17 @@ void TFieldItem::AssignField(const TFieldItem *iFieldItem, const QString &iCapti
 
 void TFieldItem::Disconnect()
 {
-    if (IsLoadingDestroying() || !FCollection)
+    if (IsLoadingDestroying() || !FUpper)
         return;
-    FCollection->Disconnect();
+    FUpper->Disconnect();
 }
 
 TFieldCollection::TFieldCollection(TPersistent *iOwner)
-    : FOwner(iOwner)
+    : TConsolidatePart(iOwner)
 {
 }
 
 TFieldCollection::~TFieldCollection() = default;
-
-TConsolidate *TFieldCollection::Consolidate() const
-{
-    return FOwner && FOwner->InheritsFrom(&TConsolidate::staticMetaObject)
-        ? static_cast<TConsolidate *>(FOwner)
-        : nullptr;
-}
-
-bool TFieldCollection::IsLoading() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsLoading();
-}
-
-bool TFieldCollection::IsDestroying() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsDestroying();
-}
 
 bool TFieldCollection::Find(const QString &iUid, TFieldItem *&oFieldItem) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logic/TypeCommand.h"
+#include "workspace/ConsolidatePart.h"
 #include "workspace/GroupCollection.h"
 #include "workspace/TypeInput.h"
 #include "workspace/UtilCollection.h"
@@ -18,7 +19,7 @@ class TInputFilter;
 // loading every setter that alters the command disconnects the consolidation; values that a
 // field of its kind does not take are ignored. While the consolidation loads every setter
 // stores the value as it comes.
-class TFieldItem : public TPersistent
+class TFieldItem : public TPersistent, public TConsolidateSubpart<TFieldCollection>
 {
     Q_GADGET
 
@@ -28,11 +29,7 @@ public:
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     static const TPropertyTable *PropertyTable();
 
-    TFieldCollection *Collection() const { return FCollection; } // Not owned.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+    TFieldCollection *Collection() const { return FUpper; } // Not owned.
 
     // A new GUID as Uid.
     void Init();
@@ -140,11 +137,12 @@ public:
     void Disconnect();
 
 private:
-    // Stores iValue; outside loading only a changed value, which disconnects.
-    template<typename T> void Change(T &ioField, T iValue);
+    template<typename T> void Change(T &ioField, const T &iValue)
+    {
+        ChangeValue(*this, ioField, iValue);
+    }
     void ChangeFloat(double &ioField, double iValue);
 
-    TFieldCollection *FCollection; // Not owned.
     QString FUid;
     bool FActive = true;
     bool FFixed = false;
@@ -185,7 +183,8 @@ private:
 using TFieldItemArray = QList<TFieldItem *>; // Not owned.
 
 // The fields of one consolidation, in order; the consolidation owns it as Fields.
-class TFieldCollection : public TOwnedCollection<TFieldItem, TFieldCollection>
+class TFieldCollection : public TOwnedCollection<TFieldItem, TFieldCollection>,
+                         public TConsolidatePart
 {
     Q_GADGET
 
@@ -193,13 +192,6 @@ public:
     explicit TFieldCollection(TPersistent *iOwner);
     ~TFieldCollection() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
-
-    TPersistent *Owner() const { return FOwner; } // Not owned.
-    // The owner when it is a consolidation, else null.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
 
     // The first field whose Uid equals iUid exactly.
     bool Find(const QString &iUid, TFieldItem *&oFieldItem) const;
@@ -209,9 +201,6 @@ public:
     // Every field's LoadInputFilter, in order.
     void LoadInputFilter();
     void Disconnect();
-
-private:
-    TPersistent *FOwner; // Not owned.
 };
 
 // The conditional colour rule shared by fields and layouts: iColor, then iLowerColor when

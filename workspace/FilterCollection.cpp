@@ -6,7 +6,7 @@
 #include "workspace/Workspace.h"
 
 TFilterItem::TFilterItem(TFilterCollection *iCollection)
-    : FCollection(iCollection)
+    : TConsolidateSubpart(iCollection)
 {
 }
 
@@ -29,21 +29,6 @@ const TPropertyTable *TFilterItem::PropertyTable()
     return &table;
 }
 
-TConsolidate *TFilterItem::Consolidate() const
-{
-    return FCollection ? FCollection->Consolidate() : nullptr;
-}
-
-bool TFilterItem::IsLoading() const
-{
-    return FCollection && FCollection->IsLoading();
-}
-
-bool TFilterItem::IsDestroying() const
-{
-    return FCollection && FCollection->IsDestroying();
-}
-
 void TFilterItem::SetName(const QString &iName)
 {
     const QString name = TrimText(iName);
@@ -59,35 +44,16 @@ void TFilterItem::SetName(const QString &iName)
 
 void TFilterItem::Disconnect()
 {
-    if (FCollection)
-        FCollection->Disconnect();
+    if (FUpper)
+        FUpper->Disconnect();
 }
 
 TFilterCollection::TFilterCollection(TPersistent *iOwner)
-    : FOwner(iOwner)
+    : TConsolidatePart(iOwner)
 {
 }
 
 TFilterCollection::~TFilterCollection() = default;
-
-TConsolidate *TFilterCollection::Consolidate() const
-{
-    return FOwner && FOwner->InheritsFrom(&TConsolidate::staticMetaObject)
-        ? static_cast<TConsolidate *>(FOwner)
-        : nullptr;
-}
-
-bool TFilterCollection::IsLoading() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsLoading();
-}
-
-bool TFilterCollection::IsDestroying() const
-{
-    const TConsolidate *consolidate = Consolidate();
-    return consolidate && consolidate->IsDestroying();
-}
 
 int TFilterCollection::FindName(const QString &iName) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/ConsolidatePart.h"
 #include "workspace/UtilCollection.h"
 
 #include <QString>
@@ -9,7 +10,7 @@ class TConsolidate;
 class TFilterCollection;
 
 // One reference from a consolidation to a workspace filter, by name.
-class TFilterItem : public TPersistent
+class TFilterItem : public TPersistent, public TConsolidateSubpart<TFilterCollection>
 {
     Q_GADGET
 
@@ -19,11 +20,7 @@ public:
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     static const TPropertyTable *PropertyTable();
 
-    TFilterCollection *Collection() const { return FCollection; } // Not owned.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+    TFilterCollection *Collection() const { return FUpper; } // Not owned.
 
     QString Name() const { return FName; }
     // Trimmed; outside loading a value that differs exactly is stored and disconnects.
@@ -31,12 +28,12 @@ public:
     void Disconnect();
 
 private:
-    TFilterCollection *FCollection; // Not owned.
     QString FName;
 };
 
 // The filter references of one consolidation, in order; the consolidation owns it as Filters.
-class TFilterCollection : public TOwnedCollection<TFilterItem, TFilterCollection>
+class TFilterCollection : public TOwnedCollection<TFilterItem, TFilterCollection>,
+                          public TConsolidatePart
 {
     Q_GADGET
 
@@ -44,13 +41,6 @@ public:
     explicit TFilterCollection(TPersistent *iOwner);
     ~TFilterCollection() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
-
-    TPersistent *Owner() const { return FOwner; } // Not owned.
-    // The owner when it is a consolidation, else null.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
 
     // The index of the first item whose Name equals iName, both upper-cased (not trimmed); -1.
     int FindName(const QString &iName) const;
@@ -63,7 +53,4 @@ public:
     bool Query(QStringList &iList, QString &oError) const;
     // The consolidation's Disconnect; nothing while it loads or is destroyed.
     void Disconnect();
-
-private:
-    TPersistent *FOwner; // Not owned.
 };

@@ -23,7 +23,7 @@ TFilter *GroupFilter(const TGroupItem *iItem)
 } // namespace
 
 TGroupItem::TGroupItem(TGroupCollection *iCollection)
-    : FCollection(iCollection)
+    : TConsolidateSubpart(iCollection)
 {
 }
 
@@ -62,21 +62,6 @@ const TPropertyTable *TGroupItem::PropertyTable()
         },
     };
     return &table;
-}
-
-TConsolidate *TGroupItem::Consolidate() const
-{
-    return FCollection ? FCollection->Consolidate() : nullptr;
-}
-
-bool TGroupItem::IsLoading() const
-{
-    return FCollection && FCollection->IsLoading();
-}
-
-bool TGroupItem::IsDestroying() const
-{
-    return FCollection && FCollection->IsDestroying();
 }
 
 QString TGroupItem::CommandText() const
@@ -122,26 +107,11 @@ void TGroupItem::AssignItem(const TGroupItem *iItem)
 }
 
 TGroupCollection::TGroupCollection(TFieldItem *iField)
-    : FField(iField)
+    : TConsolidateSubpart(iField)
 {
 }
 
 TGroupCollection::~TGroupCollection() = default;
-
-TConsolidate *TGroupCollection::Consolidate() const
-{
-    return FField ? FField->Consolidate() : nullptr;
-}
-
-bool TGroupCollection::IsLoading() const
-{
-    return FField && FField->IsLoading();
-}
-
-bool TGroupCollection::IsDestroying() const
-{
-    return FField && FField->IsDestroying();
-}
 
 void TGroupCollection::LoadInputFilter(TInputFilter *iInputFilter) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/ConsolidatePart.h"
 #include "workspace/UtilCollection.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ class TInputFilter;
 
 // One group of a value field: the records of a tree node, of an item, or of the items a
 // workspace filter selects. The first non-empty of Tree, Item, Filter decides which applies.
-class TGroupItem : public TPersistent
+class TGroupItem : public TPersistent, public TConsolidateSubpart<TGroupCollection>
 {
     Q_GADGET
 
@@ -21,11 +22,7 @@ public:
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     static const TPropertyTable *PropertyTable();
 
-    TGroupCollection *Collection() const { return FCollection; } // Not owned.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+    TGroupCollection *Collection() const { return FUpper; } // Not owned.
 
     QString Dimension() const { return FDimension; }
     void SetDimension(const QString &iDimension) { FDimension = iDimension; }
@@ -44,7 +41,6 @@ public:
     void AssignItem(const TGroupItem *iItem);
 
 private:
-    TGroupCollection *FCollection; // Not owned.
     QString FDimension;
     QString FTree;
     QString FItem;
@@ -52,7 +48,8 @@ private:
 };
 
 // The groups of one field, in order; owned by the field.
-class TGroupCollection : public TOwnedCollection<TGroupItem, TGroupCollection>
+class TGroupCollection : public TOwnedCollection<TGroupItem, TGroupCollection>,
+                         public TConsolidateSubpart<TFieldItem>
 {
     Q_GADGET
 
@@ -61,17 +58,10 @@ public:
     ~TGroupCollection() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
 
-    TFieldItem *Field() const { return FField; } // Not owned.
-    TConsolidate *Consolidate() const;
-    bool IsLoading() const;
-    bool IsDestroying() const;
-    bool IsLoadingDestroying() const { return IsLoading() || IsDestroying(); }
+    TFieldItem *Field() const { return FUpper; } // Not owned.
 
     // Clears iInputFilter, then every group's restriction in order.
     void LoadInputFilter(TInputFilter *iInputFilter) const;
     // The groups become copies of iCollection's.
     void AssignGroups(const TGroupCollection *iCollection);
-
-private:
-    TFieldItem *FField; // Not owned.
 };

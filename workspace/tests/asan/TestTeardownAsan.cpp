@@ -2,6 +2,7 @@
 // its parent and its children and sends a notice through the workspace, so an object freed too
 // early, or a destructor that reached a freed one, stops the program with a report.
 
+#include "workspace/ConsolidateKinds.h"
 #include "workspace/ItemsFilter.h"
 #include "workspace/TableFilter.h"
 #include "workspace/TreeFilter.h"
@@ -197,6 +198,43 @@ TEST_F(TeardownAsan, FiltersAnnounceTheirDeleteWithTheirEntries)
         EXPECT_EQ(reader->Notices, c.Notices);
     }
     // The workspace's own freeing delivers nothing.
+    reader->Notices.clear();
+    workspace.reset();
+    EXPECT_TRUE(reader->Notices.isEmpty());
+    NoticeReceivers = { FReceiver };
+    TComponent::Free(reader);
+}
+
+// Consolidations that use the filters, in the workspace before and after them: the filters'
+// delete notices reach consolidations that are whole or already gone, in every way the
+// workspace empties; fields, groups and references go with their consolidation.
+TEST_F(TeardownAsan, ConsolidationsHearTheirFiltersGo)
+{
+    TNoticeProbe *reader = new TNoticeProbe;
+    NoticeReceivers = { reader };
+    const auto fill = [](TWorkspace *iWorkspace) {
+        auto *before = Placed<TConsolidateRecords>(iWorkspace, "Before", iWorkspace);
+        FillFilters(iWorkspace);
+        auto *after = Placed<TConsolidateTree>(iWorkspace, "After", iWorkspace);
+        for (TConsolidate *consolidate : QList<TConsolidate *>({ before, after })) {
+            consolidate->AddFilter("Region");
+            TFieldItem *field = consolidate->AddFieldItem("Amount", "Amount", fkDouble, -1);
+            field->Groups()->Add()->SetFilter("Products");
+            consolidate->SetVisualScript({ "GROUP=Amount", "ITEM=Lookup", "ITEMINPUT=[Alone]" });
+            consolidate->CopyFieldItem(field, "Copy");
+        }
+    };
+    TOwned<TWorkspace> workspace(new TWorkspace);
+    fill(workspace.get());
+    workspace->Clear();
+    fill(workspace.get());
+    workspace->AddUndo();
+    EXPECT_TRUE(workspace->LoadUndo());
+    TConsolidate *after = nullptr;
+    ASSERT_TRUE(workspace->FindConsolidate("After", after));
+    after->DeleteFieldItemsByUid({ after->Fields()->Items(0)->Uid() });
+    TComponent::Free(workspace->FindComponent("Table"));
+    TComponent::Free(after);
     reader->Notices.clear();
     workspace.reset();
     EXPECT_TRUE(reader->Notices.isEmpty());
