@@ -107,6 +107,11 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     BarItems->addAction(MenuItemsInvert);
     BarItems->addSeparator();
     BarItems->addAction(MenuItemsMaxRecords);
+    // The bulk commands show their pictures alone (their captions as tool tips), so that the
+    // limit and the find box fit the dialog's width.
+    for (QAction *action : { MenuItemsAll, MenuItemsNone, MenuItemsInvert })
+        if (auto *button = qobject_cast<QToolButton *>(BarItems->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (auto *button = qobject_cast<QToolButton *>(BarItems->widgetForAction(MenuItemsMaxRecords)))
         button->setPopupMode(QToolButton::InstantPopup);
     BarItems->addWidget(LabelItemsFind);

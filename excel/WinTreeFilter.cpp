@@ -142,6 +142,8 @@ TWinTreeFilterForm::TWinTreeFilterForm(QWidget *iParent)
     TreeItems->SetAllowSorting(false);
     TreeItems->SetGridLines(true);
     TreeItems->SetFindPanelMode(TPanelMode::Always);
+    // The branches go with the names: the type column before them is hidden.
+    TreeItems->View()->setTreePosition(TreeItemsName);
     TreeItems->View()->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeItems->OnGetContentStyle = [this](int iNode, int iColumn, TGridContentStyle &ioStyle) {
         TreeGetContentStyle(iNode, iColumn, ioStyle);
