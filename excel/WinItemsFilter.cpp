@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString SettingsSection = QStringLiteral("Form\\WinItemsFilterForm");
 const QString MenuSection = QStringLiteral("Menu");
 const QString MaxRecordsValue = QStringLiteral("MaxRecords");
 
@@ -68,43 +67,24 @@ QStringList CaptionFieldNames()
 } // namespace
 
 TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
-    : QDialog(iParent)
+    : TWinFilterForm(QStringLiteral("WinItemsFilterForm"), QSize(384, 361), iParent)
 {
-    setObjectName(QStringLiteral("WinItemsFilterForm"));
-    setWindowTitle(QStringLiteral("Filter"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setSizeGripEnabled(true);
-    setMinimumSize(305, 200);
-    resize(384, 361);
-
-    const auto named = [](auto *iComponent, const char *iName) {
-        iComponent->setObjectName(QLatin1String(iName));
-        return iComponent;
-    };
-
-    // Toolbar and popup
-    BarItems = named(new QToolBar(QStringLiteral("Items"), this), "BarItems");
-    BarItems->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BarItems->setMovable(false);
-    BarItems->setFloatable(false);
-    MenuItemsAll = named(new QAction(QStringLiteral("All"), this), "MenuItemsAll");
-    MenuItemsNone = named(new QAction(QStringLiteral("None"), this), "MenuItemsNone");
-    MenuItemsInvert = named(new QAction(QStringLiteral("Invert"), this), "MenuItemsInvert");
+    // Toolbar and popup: All and None come from the frame.
+    AddCommand("ItemsInvert",
+               QStringLiteral("Invert"),
+               ImageInvert,
+               MenuItemsInvert,
+               PopupItemsInvert,
+               [this] { MenuItemsInvertClick(); });
     MenuItemsMaxRecords
-        = named(new QAction(QStringLiteral("Max. Records"), this), "MenuItemsMaxRecords");
-    auto *maxRecordsMenu = named(new QMenu(this), "MenuItemsMaxRecordsMenu");
-    MenuItemsMaxRecords->setMenu(maxRecordsMenu);
-    MenuItemsMaxRecordsList = named(new QActionGroup(this), "MenuItemsMaxRecordsList");
+        = Named(new QAction(QStringLiteral("Max. Records"), this), "MenuItemsMaxRecords");
+    MenuItemsMaxRecords->setMenu(Named(new QMenu(this), "MenuItemsMaxRecordsMenu"));
+    MenuItemsMaxRecordsList = Named(new QActionGroup(this), "MenuItemsMaxRecordsList");
     MenuItemsMaxRecordsList->setExclusive(true);
-    LabelItemsFind = named(new QLabel(QStringLiteral("Find"), BarItems), "LabelItemsFind");
-    MenuItemsFind = named(new QLineEdit(BarItems), "MenuItemsFind");
+    LabelItemsFind = Named(new QLabel(QStringLiteral("Find"), BarItems), "LabelItemsFind");
+    MenuItemsFind = Named(new QLineEdit(BarItems), "MenuItemsFind");
     MenuItemsFind->setFixedWidth(120);
     MenuItemsFind->setClearButtonEnabled(true);
-    BarItems->addAction(MenuItemsAll);
-    BarItems->addAction(MenuItemsNone);
-    BarItems->addAction(MenuItemsInvert);
     BarItems->addSeparator();
     BarItems->addAction(MenuItemsMaxRecords);
     // The bulk commands show their pictures alone (their captions as tool tips), so that the
@@ -117,35 +97,16 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     BarItems->addWidget(LabelItemsFind);
     BarItems->addWidget(MenuItemsFind);
 
-    PopupItems = named(new QMenu(this), "PopupItems");
-    PopupItemsAll = named(new QAction(QStringLiteral("All"), this), "PopupItemsAll");
-    PopupItemsNone = named(new QAction(QStringLiteral("None"), this), "PopupItemsNone");
-    PopupItemsInvert = named(new QAction(QStringLiteral("Invert"), this), "PopupItemsInvert");
-    PopupItems->addAction(PopupItemsAll);
-    PopupItems->addAction(PopupItemsNone);
-    PopupItems->addAction(PopupItemsInvert);
-    for (QAction *action : { MenuItemsAll, PopupItemsAll })
-        SetImageIndex(action, ImageAll);
-    for (QAction *action : { MenuItemsNone, PopupItemsNone })
-        SetImageIndex(action, ImageNone);
-    for (QAction *action : { MenuItemsInvert, PopupItemsInvert })
-        SetImageIndex(action, ImageInvert);
-
     // Grid: a fixed band with the tick and the item, a scrolling band with the captions.
-    GridItems = named(new TGrid(this), "GridItems");
-    GridItemsView = named(GridItems->View(), "GridItemsView");
+    GridItems = Named(new TGrid(this), "GridItems");
+    GridItemsView = Named(GridItems->View(), "GridItemsView");
     const int fixedBand = GridItemsView->AddBand({ TranslateText(QStringLiteral("Item")), true });
     const int captionBand
         = GridItemsView->AddBand({ TranslateText(QStringLiteral("Captions")), false });
-    TGridColumn selected;
-    selected.Name = QStringLiteral("GridItemsViewSelected");
-    selected.Caption = TranslateText(QStringLiteral("Selected"));
-    selected.Width = 50;
+    TGridColumn selected = SelectedColumn(GridItemsView->objectName());
     selected.Offered = false;
     selected.Fixed = true;
     selected.Band = fixedBand;
-    selected.Editor.Kind = TGridEditorKind::CheckBox;
-    selected.Alignment = Qt::AlignCenter;
     GridItemsViewSelected = GridItemsView->AddColumn(selected);
     TGridColumn item;
     item.Name = QStringLiteral("GridItemsViewItem");
@@ -155,21 +116,12 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     item.Band = fixedBand;
     GridItemsViewItem = GridItemsView->AddColumn(item);
     for (int n = 0; n < CaptionCount; ++n) {
-        TGridColumn caption;
-        caption.Name = QStringLiteral("GridItemsViewCaption") + QString::number(n + 1);
-        // The kit's titles until the dimension's come ("Caption 1" .. "Caption 10").
-        const QString title = QStringLiteral("Caption %1").arg(n + 1);
-        caption.Caption = TranslateText(title);
-        caption.Visible = n == 0;
+        TGridColumn caption = CaptionColumn(GridItemsView->objectName(), n);
         caption.Band = captionBand;
         GridItemsViewCaption[n] = GridItemsView->AddColumn(caption);
     }
-    TGridColumn attributes;
-    attributes.Name = QStringLiteral("GridItemsViewAttributes");
-    attributes.Caption = TranslateText(QStringLiteral("Attributes"));
-    attributes.Visible = false;
+    TGridColumn attributes = AttributesColumn(GridItemsView->objectName());
     attributes.Band = captionBand;
-    attributes.Editor.Kind = TGridEditorKind::Memo;
     GridItemsViewAttributes = GridItemsView->AddColumn(attributes);
     GridItemsView->SetBandHeadersVisible(true);
     GridItemsView->SetGroupByBoxVisible(false);
@@ -178,30 +130,8 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     GridItemsView->SetRowSelect(true);
     GridItemsView->SetCellAutoHeight(true);
     GridItemsView->SetFilterRowVisible(true);
-    GridItemsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    LayOut(GridItems, GridItemsView);
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(BarItems);
-    layout->addWidget(GridItems, 1);
-    layout->addWidget(StatusBar);
-
-    for (QAction *action : { MenuItemsAll, PopupItemsAll })
-        connect(action, &QAction::triggered, this, &TWinItemsFilterForm::MenuItemsAllClick);
-    for (QAction *action : { MenuItemsNone, PopupItemsNone })
-        connect(action, &QAction::triggered, this, &TWinItemsFilterForm::MenuItemsNoneClick);
-    for (QAction *action : { MenuItemsInvert, PopupItemsInvert })
-        connect(action, &QAction::triggered, this, &TWinItemsFilterForm::MenuItemsInvertClick);
     connect(MenuItemsMaxRecordsList,
             &QActionGroup::triggered,
             this,
@@ -212,14 +142,7 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
             &TGridTableView::CellClick,
             this,
             &TWinItemsFilterForm::GridItemsViewCellClick);
-    connect(GridItemsView, &QWidget::customContextMenuRequested, this, [this](const QPoint &iPos) {
-        PopupItems->popup(GridItemsView->viewport()->mapToGlobal(iPos));
-    });
-    connect(ButtonOk, &QPushButton::clicked, this, &TWinItemsFilterForm::ButtonOkClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &TWinItemsFilterForm::ButtonCancelClick);
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
@@ -234,7 +157,7 @@ void TWinItemsFilterForm::FormCreate()
         MenuItemsMaxRecordsList->addAction(action);
     }
     {
-        TFormRegistry registry(SettingsSection);
+        TFormRegistry registry(SettingsSection());
         LoadSettings(registry);
     }
     AssignImages(this);
@@ -261,35 +184,9 @@ void TWinItemsFilterForm::SaveSettings(TFormRegistry &iRegistry)
 
 void TWinItemsFilterForm::FormClose()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
-    TFormRegistry registry(SettingsSection);
+    TFormRegistry registry(SettingsSection());
     SaveSettings(registry);
     ClearItems();
-}
-
-void TWinItemsFilterForm::done(int iResult)
-{
-    FormClose();
-    QDialog::done(iResult);
-}
-
-void TWinItemsFilterForm::keyPressEvent(QKeyEvent *iEvent)
-{
-    FormKeyDown(iEvent);
-    if (!iEvent->isAccepted())
-        QDialog::keyPressEvent(iEvent);
-}
-
-void TWinItemsFilterForm::FormKeyDown(QKeyEvent *iEvent)
-{
-    if (iEvent->key() == Qt::Key_Escape) {
-        ButtonCancel->click();
-        iEvent->accept();
-        return;
-    }
-    iEvent->ignore();
 }
 
 int TWinItemsFilterForm::MaxRecordsIndex() const
@@ -313,12 +210,6 @@ void TWinItemsFilterForm::SetMaxRecordsIndex(int iIndex)
         entries.at(iIndex)->setChecked(true);
 }
 
-void TWinItemsFilterForm::RemoveCommand(QAction *iMenu, QAction *iPopup)
-{
-    BarItems->removeAction(iMenu);
-    PopupItems->removeAction(iPopup);
-}
-
 void TWinItemsFilterForm::LoadFilter(TItemsFilter *iFilter)
 {
     FFilter = iFilter;
@@ -338,8 +229,7 @@ void TWinItemsFilterForm::LoadFilter(TItemsFilter *iFilter)
 
 void TWinItemsFilterForm::LoadCaptions()
 {
-    TStringArray captions;
-    LoadDimensionCaptions(FFilter->Dimension(), captions);
+    const QStringList captions = DimensionCaptions(FFilter->Dimension());
     for (int n = 0; n < CaptionCount && n < captions.size(); ++n)
         GridItemsView->SetColumnCaption(GridItemsViewCaption[n], captions.at(n));
 }
@@ -477,20 +367,10 @@ void TWinItemsFilterForm::FocusLoaded(int iFocus, int iFirstSelected)
 
 QString TWinItemsFilterForm::ItemCaption(int iRecordIndex) const
 {
-    QString captions[CaptionCount];
+    QStringList captions;
     for (int n = 0; n < CaptionCount; ++n)
-        captions[n] = GridItemsView->Value(iRecordIndex, GridItemsViewCaption[n]).toString();
-    return SelectCaption(FFilter ? FFilter->FormatCaption() : fcCaption1,
-                         captions[0],
-                         captions[1],
-                         captions[2],
-                         captions[3],
-                         captions[4],
-                         captions[5],
-                         captions[6],
-                         captions[7],
-                         captions[8],
-                         captions[9]);
+        captions.append(GridItemsView->Value(iRecordIndex, GridItemsViewCaption[n]).toString());
+    return SelectCaptionOf(FFilter ? FFilter->FormatCaption() : fcCaption1, captions);
 }
 
 // ---- The working selection
@@ -643,9 +523,4 @@ void TWinItemsFilterForm::ButtonOkClick()
     AssignText(FFilter->Items(), FItems);
     FFilter->SendWorkspaceNotice(nkFilterChange, QStringLiteral("WinItemsFilter_ButtonOk"));
     accept();
-}
-
-void TWinItemsFilterForm::ButtonCancelClick()
-{
-    reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "excel/WinFilterForm.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -8,13 +9,9 @@
 
 class QAction;
 class QActionGroup;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
-class QStatusBar;
-class QToolBar;
 class TFormRegistry;
 class TGrid;
 class TGridTableView;
@@ -24,15 +21,12 @@ class TItemsFilter;
 // filter, those that occur in the table under the sibling filters' choices), lets the user
 // search, limit, tick and untick them, and writes the working selection into the filter on OK.
 // Shown through ExecModal after LoadFilter; freed when it closes.
-class TWinItemsFilterForm : public QDialog
+class TWinItemsFilterForm : public TWinFilterForm
 {
     Q_OBJECT
 
 public:
-    static constexpr int ImageAll = 270;
-    static constexpr int ImageNone = 271;
     static constexpr int ImageInvert = 172;
-    static constexpr int CaptionCount = 10;
     // The entry chosen when nothing is stored: "1000".
     static constexpr int DefaultMaxRecords = 2;
 
@@ -45,21 +39,12 @@ public:
     int GridItemsViewItem;
     int GridItemsViewCaption[CaptionCount];
     int GridItemsViewAttributes;
-    QToolBar *BarItems;
-    QAction *MenuItemsAll;
-    QAction *MenuItemsNone;
     QAction *MenuItemsInvert;
     QAction *MenuItemsMaxRecords; // its menu holds the entries
     QActionGroup *MenuItemsMaxRecordsList;
     QLabel *LabelItemsFind;
     QLineEdit *MenuItemsFind;
-    QMenu *PopupItems;
-    QAction *PopupItemsAll;
-    QAction *PopupItemsNone;
     QAction *PopupItemsInvert;
-    QStatusBar *StatusBar;
-    QPushButton *ButtonOk;
-    QPushButton *ButtonCancel;
 
     // Binds the dialog to iFilter (not owned) and fills it; once, before it is shown.
     void LoadFilter(TItemsFilter *iFilter);
@@ -75,20 +60,14 @@ public:
     QString ItemCaption(int iRecordIndex) const;
 
     void FormCreate();
-    void FormClose();
-    void FormKeyDown(QKeyEvent *iEvent);
-    void ButtonOkClick();
-    void ButtonCancelClick();
-    void MenuItemsAllClick();
-    void MenuItemsNoneClick();
+    void FormClose() override;
+    void ButtonOkClick() override;
+    void MenuItemsAllClick() override;
+    void MenuItemsNoneClick() override;
     void MenuItemsInvertClick();
     void MenuItemsMaxRecordsClick();
     void MenuItemsFindChange();
     void GridItemsViewCellClick(int iRecord, int iColumn);
-
-protected:
-    void done(int iResult) override;
-    void keyPressEvent(QKeyEvent *iEvent) override;
 
 private:
     void ReloadItems(bool iPrune);
@@ -107,10 +86,8 @@ private:
     int IndexOfItem(const QString &iItem) const;
     void LoadSettings(TFormRegistry &iRegistry);
     void SaveSettings(TFormRegistry &iRegistry);
-    void RemoveCommand(QAction *iMenu, QAction *iPopup);
 
     TItemsFilter *FFilter = nullptr; // Not owned.
     QStringList FItems;
     QHash<QString, int> FItemNames; // name part without regard to case -> lines with it
-    bool FClosed = false;
 };

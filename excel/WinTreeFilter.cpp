@@ -33,7 +33,6 @@
 
 namespace {
 
-const QString SettingsSection = QStringLiteral("Form\\WinTreeFilterForm");
 const QString SumType = QStringLiteral("Sum");
 const QString ItemType = QStringLiteral("Item");
 
@@ -45,65 +44,34 @@ QString TypeKey(const QString &iType, const QString &iName)
 } // namespace
 
 TWinTreeFilterForm::TWinTreeFilterForm(QWidget *iParent)
-    : QDialog(iParent)
+    : TWinFilterForm(QStringLiteral("WinTreeFilterForm"), QSize(401, 359), iParent)
 {
-    setObjectName(QStringLiteral("WinTreeFilterForm"));
-    setWindowTitle(QStringLiteral("Filter"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setSizeGripEnabled(true);
-    setMinimumSize(305, 200);
-    resize(401, 359);
-
-    const auto named = [](auto *iComponent, const char *iName) {
-        iComponent->setObjectName(QLatin1String(iName));
-        return iComponent;
-    };
-
-    // Toolbar and popup
-    BarItems = named(new QToolBar(QStringLiteral("Items"), this), "BarItems");
-    BarItems->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BarItems->setMovable(false);
-    BarItems->setFloatable(false);
-    MenuItemsAll = named(new QAction(QStringLiteral("All"), this), "MenuItemsAll");
-    MenuItemsNone = named(new QAction(QStringLiteral("None"), this), "MenuItemsNone");
-    MenuItemsExpand = named(new QAction(QStringLiteral("Expand"), this), "MenuItemsExpand");
-    MenuItemsCollapse = named(new QAction(QStringLiteral("Collapse"), this), "MenuItemsCollapse");
-    MenuItemsLevel = named(new QMenu(QStringLiteral("Level"), this), "MenuItemsLevel");
-    MenuItemsLevel->menuAction()->setObjectName(QStringLiteral("MenuItemsLevelAction"));
-    BarItems->addAction(MenuItemsAll);
-    BarItems->addAction(MenuItemsNone);
+    // Toolbar and popup: All and None come from the frame.
     BarItems->addSeparator();
-    BarItems->addAction(MenuItemsExpand);
-    BarItems->addAction(MenuItemsCollapse);
+    PopupItems->addSeparator();
+    AddCommand("ItemsExpand",
+               QStringLiteral("Expand"),
+               ImageExpand,
+               MenuItemsExpand,
+               PopupItemsExpand,
+               [this] { MenuItemsExpandClick(); });
+    AddCommand("ItemsCollapse",
+               QStringLiteral("Collapse"),
+               ImageCollapse,
+               MenuItemsCollapse,
+               PopupItemsCollapse,
+               [this] { MenuItemsCollapseClick(); });
+    // One sub-menu, on the toolbar and in the popup.
+    MenuItemsLevel = Named(new QMenu(QStringLiteral("Level"), this), "MenuItemsLevel");
+    MenuItemsLevel->menuAction()->setObjectName(QStringLiteral("MenuItemsLevelAction"));
     BarItems->addAction(MenuItemsLevel->menuAction());
     if (auto *button
         = qobject_cast<QToolButton *>(BarItems->widgetForAction(MenuItemsLevel->menuAction())))
         button->setPopupMode(QToolButton::InstantPopup);
-
-    PopupItems = named(new QMenu(this), "PopupItems");
-    PopupItemsAll = named(new QAction(QStringLiteral("All"), this), "PopupItemsAll");
-    PopupItemsNone = named(new QAction(QStringLiteral("None"), this), "PopupItemsNone");
-    PopupItemsExpand = named(new QAction(QStringLiteral("Expand"), this), "PopupItemsExpand");
-    PopupItemsCollapse = named(new QAction(QStringLiteral("Collapse"), this), "PopupItemsCollapse");
-    PopupItems->addAction(PopupItemsAll);
-    PopupItems->addAction(PopupItemsNone);
-    PopupItems->addSeparator();
-    PopupItems->addAction(PopupItemsExpand);
-    PopupItems->addAction(PopupItemsCollapse);
     PopupItems->addMenu(MenuItemsLevel);
-    for (QAction *action : { MenuItemsAll, PopupItemsAll })
-        SetImageIndex(action, ImageAll);
-    for (QAction *action : { MenuItemsNone, PopupItemsNone })
-        SetImageIndex(action, ImageNone);
-    for (QAction *action : { MenuItemsExpand, PopupItemsExpand })
-        SetImageIndex(action, ImageExpand);
-    for (QAction *action : { MenuItemsCollapse, PopupItemsCollapse })
-        SetImageIndex(action, ImageCollapse);
 
     // Tree: type, name and tick first, then the captions and attributes.
-    TreeItems = named(new TTreeList(this), "TreeItems");
+    TreeItems = Named(new TTreeList(this), "TreeItems");
     TGridColumn type;
     type.Name = QStringLiteral("TreeItemsType");
     type.Caption = TranslateText(QStringLiteral("Type"));
@@ -116,73 +84,24 @@ TWinTreeFilterForm::TWinTreeFilterForm(QWidget *iParent)
     name.Caption = TranslateText(QStringLiteral("Name"));
     name.Width = 200;
     TreeItemsName = TreeItems->AddColumn(name);
-    TGridColumn selected;
-    selected.Name = QStringLiteral("TreeItemsSelected");
-    selected.Caption = TranslateText(QStringLiteral("Selected"));
-    selected.Width = 50;
-    selected.Editor.Kind = TGridEditorKind::CheckBox;
-    selected.Alignment = Qt::AlignCenter;
-    TreeItemsSelected = TreeItems->AddColumn(selected);
-    for (int n = 0; n < CaptionCount; ++n) {
-        TGridColumn caption;
-        caption.Name = QStringLiteral("TreeItemsCaption") + QString::number(n + 1);
-        // The kit's titles until the dimension's come ("Caption 1" .. "Caption 10").
-        const QString title = QStringLiteral("Caption %1").arg(n + 1);
-        caption.Caption = TranslateText(title);
-        caption.Visible = n == 0;
-        TreeItemsCaption[n] = TreeItems->AddColumn(caption);
-    }
-    TGridColumn attributes;
-    attributes.Name = QStringLiteral("TreeItemsAttributes");
-    attributes.Caption = TranslateText(QStringLiteral("Attributes"));
-    attributes.Visible = false;
-    attributes.Editor.Kind = TGridEditorKind::Memo;
-    TreeItemsAttributes = TreeItems->AddColumn(attributes);
+    TreeItemsSelected = TreeItems->AddColumn(SelectedColumn(TreeItems->objectName()));
+    for (int n = 0; n < CaptionCount; ++n)
+        TreeItemsCaption[n] = TreeItems->AddColumn(CaptionColumn(TreeItems->objectName(), n));
+    TreeItemsAttributes = TreeItems->AddColumn(AttributesColumn(TreeItems->objectName()));
     TreeItems->SetEditable(false);
     TreeItems->SetAllowSorting(false);
     TreeItems->SetGridLines(true);
     TreeItems->SetFindPanelMode(TPanelMode::Always);
     // The branches go with the names: the type column before them is hidden.
     TreeItems->View()->setTreePosition(TreeItemsName);
-    TreeItems->View()->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeItems->OnGetContentStyle = [this](int iNode, int iColumn, TGridContentStyle &ioStyle) {
         TreeGetContentStyle(iNode, iColumn, ioStyle);
     };
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
+    LayOut(TreeItems, TreeItems->View());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(BarItems);
-    layout->addWidget(TreeItems, 1);
-    layout->addWidget(StatusBar);
-
-    for (QAction *action : { MenuItemsAll, PopupItemsAll })
-        connect(action, &QAction::triggered, this, &TWinTreeFilterForm::MenuItemsAllClick);
-    for (QAction *action : { MenuItemsNone, PopupItemsNone })
-        connect(action, &QAction::triggered, this, &TWinTreeFilterForm::MenuItemsNoneClick);
-    for (QAction *action : { MenuItemsExpand, PopupItemsExpand })
-        connect(action, &QAction::triggered, this, &TWinTreeFilterForm::MenuItemsExpandClick);
-    for (QAction *action : { MenuItemsCollapse, PopupItemsCollapse })
-        connect(action, &QAction::triggered, this, &TWinTreeFilterForm::MenuItemsCollapseClick);
     connect(TreeItems, &TTreeList::NodeClick, this, &TWinTreeFilterForm::TreeItemsClick);
-    connect(
-        TreeItems->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint &iPos) {
-            PopupItems->popup(TreeItems->View()->viewport()->mapToGlobal(iPos));
-        });
-    connect(ButtonOk, &QPushButton::clicked, this, &TWinTreeFilterForm::ButtonOkClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &TWinTreeFilterForm::ButtonCancelClick);
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
@@ -191,7 +110,7 @@ TWinTreeFilterForm::~TWinTreeFilterForm() = default;
 void TWinTreeFilterForm::FormCreate()
 {
     {
-        TFormRegistry registry(SettingsSection);
+        TFormRegistry registry(SettingsSection());
         LoadSettings(registry);
     }
     QList<QIcon> images;
@@ -227,40 +146,8 @@ void TWinTreeFilterForm::SaveSettings(TFormRegistry &iRegistry)
 
 void TWinTreeFilterForm::FormClose()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
-    TFormRegistry registry(SettingsSection);
+    TFormRegistry registry(SettingsSection());
     SaveSettings(registry);
-}
-
-void TWinTreeFilterForm::done(int iResult)
-{
-    FormClose();
-    QDialog::done(iResult);
-}
-
-void TWinTreeFilterForm::keyPressEvent(QKeyEvent *iEvent)
-{
-    FormKeyDown(iEvent);
-    if (!iEvent->isAccepted())
-        QDialog::keyPressEvent(iEvent);
-}
-
-void TWinTreeFilterForm::FormKeyDown(QKeyEvent *iEvent)
-{
-    if (iEvent->key() == Qt::Key_Escape) {
-        ButtonCancel->click();
-        iEvent->accept();
-        return;
-    }
-    iEvent->ignore();
-}
-
-void TWinTreeFilterForm::RemoveAll()
-{
-    BarItems->removeAction(MenuItemsAll);
-    PopupItems->removeAction(PopupItemsAll);
 }
 
 void TWinTreeFilterForm::LoadFilter(TTreeFilter *iFilter)
@@ -272,7 +159,7 @@ void TWinTreeFilterForm::LoadFilter(TTreeFilter *iFilter)
     SplitNameValue(FFilter->Reference(), caption, rest);
     setWindowTitle(caption);
     if (!FFilter->MultiSelect())
-        RemoveAll();
+        RemoveCommand(MenuItemsAll, PopupItemsAll);
     LoadCaptions();
     TreeItems->SetNodeImagesVisible(!FFilter->SumsOnly() && FFilter->Images());
     ReloadTree();
@@ -280,8 +167,7 @@ void TWinTreeFilterForm::LoadFilter(TTreeFilter *iFilter)
 
 void TWinTreeFilterForm::LoadCaptions()
 {
-    TStringArray captions;
-    LoadDimensionCaptions(FFilter->Dimension(), captions);
+    const QStringList captions = DimensionCaptions(FFilter->Dimension());
     for (int n = 0; n < CaptionCount && n < captions.size(); ++n)
         TreeItems->SetColumnCaption(TreeItemsCaption[n], captions.at(n));
 }
@@ -294,7 +180,7 @@ void TWinTreeFilterForm::ReloadTree()
         LoadTreeItems();
     // A tree of sums only: All would tick nothing.
     if (FHasLevels && !FHasItems)
-        RemoveAll();
+        RemoveCommand(MenuItemsAll, PopupItemsAll);
 }
 
 void TWinTreeFilterForm::LoadTreeItems()
@@ -304,12 +190,7 @@ void TWinTreeFilterForm::LoadTreeItems()
                           QStringLiteral("TREE=[") + FFilter->Tree() + u']' };
     if (!FFilter->Subtree().isEmpty())
         input.append(QStringLiteral("SUBTREE=[") + FFilter->Subtree() + u']');
-    input.append(QStringLiteral("LEVEL=") + QString::number(FFilter->Level()));
-    input.append(QStringLiteral("SUMSONLY=") + BoolToText(FFilter->SumsOnly()));
-    input.append(QStringLiteral("INVISIBLES=") + BoolToText(FFilter->Invisibles()));
-    TCommand command(true);
-    if (command.Run(input))
-        FillTree(command.Table());
+    RunTreeQuery(input);
 }
 
 void TWinTreeFilterForm::LoadTableTree()
@@ -324,11 +205,16 @@ void TWinTreeFilterForm::LoadTableTree()
     if (!FFilter->Subtree().isEmpty())
         input.append(QStringLiteral("SUBTREE=[") + FFilter->Subtree() + u']');
     tableFilter->Query(FFilter, input);
-    input.append(QStringLiteral("LEVEL=") + QString::number(FFilter->Level()));
-    input.append(QStringLiteral("SUMSONLY=") + BoolToText(FFilter->SumsOnly()));
-    input.append(QStringLiteral("INVISIBLES=") + BoolToText(FFilter->Invisibles()));
+    RunTreeQuery(input);
+}
+
+void TWinTreeFilterForm::RunTreeQuery(QStringList &ioInput)
+{
+    ioInput.append(QStringLiteral("LEVEL=") + QString::number(FFilter->Level()));
+    ioInput.append(QStringLiteral("SUMSONLY=") + BoolToText(FFilter->SumsOnly()));
+    ioInput.append(QStringLiteral("INVISIBLES=") + BoolToText(FFilter->Invisibles()));
     TCommand command(true);
-    if (command.Run(input))
+    if (command.Run(ioInput))
         FillTree(command.Table());
 }
 
@@ -406,20 +292,10 @@ void TWinTreeFilterForm::FillTree(const TCommandTable &iTable)
 
 QString TWinTreeFilterForm::NodeCaption(int iNode) const
 {
-    QString captions[CaptionCount];
+    QStringList captions;
     for (int n = 0; n < CaptionCount; ++n)
-        captions[n] = TreeItems->Value(iNode, TreeItemsCaption[n]).toString();
-    return SelectCaption(FFilter ? FFilter->FormatCaption() : fcCaption1,
-                         captions[0],
-                         captions[1],
-                         captions[2],
-                         captions[3],
-                         captions[4],
-                         captions[5],
-                         captions[6],
-                         captions[7],
-                         captions[8],
-                         captions[9]);
+        captions.append(TreeItems->Value(iNode, TreeItemsCaption[n]).toString());
+    return SelectCaptionOf(FFilter ? FFilter->FormatCaption() : fcCaption1, captions);
 }
 
 bool TWinTreeFilterForm::IsSelected(int iNode) const
@@ -543,9 +419,4 @@ void TWinTreeFilterForm::ButtonOkClick()
     }
     FFilter->SendWorkspaceNotice(nkFilterChange, QStringLiteral("WinTreeFilter_ButtonOk"));
     accept();
-}
-
-void TWinTreeFilterForm::ButtonCancelClick()
-{
-    reject();
 }

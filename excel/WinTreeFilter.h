@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "excel/WinFilterForm.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QAction;
-class QKeyEvent;
 class QMenu;
-class QPushButton;
-class QStatusBar;
-class QToolBar;
 class TCommandTable;
 class TFormRegistry;
 class TTreeFilter;
@@ -24,16 +22,13 @@ struct TGridContentStyle;
 // A record whose level has no node of the level above it before it (or a level below 1) is
 // attached to the most recent node of the nearest level above that has one, and becomes a top
 // node when there is none; no record is dropped.
-class TWinTreeFilterForm : public QDialog
+class TWinTreeFilterForm : public TWinFilterForm
 {
     Q_OBJECT
 
 public:
-    static constexpr int ImageAll = 270;
-    static constexpr int ImageNone = 271;
     static constexpr int ImageExpand = 170;
     static constexpr int ImageCollapse = 171;
-    static constexpr int CaptionCount = 10;
     static constexpr int LevelCount = 10;
     // Rows kept above the first ticked node after a load.
     static constexpr int RowsAboveSelected = 3;
@@ -47,21 +42,12 @@ public:
     int TreeItemsSelected;
     int TreeItemsCaption[CaptionCount];
     int TreeItemsAttributes;
-    QToolBar *BarItems;
-    QAction *MenuItemsAll;
-    QAction *MenuItemsNone;
     QAction *MenuItemsExpand;
     QAction *MenuItemsCollapse;
     QMenu *MenuItemsLevel;
     QList<QAction *> MenuItemsLevelList;
-    QMenu *PopupItems;
-    QAction *PopupItemsAll;
-    QAction *PopupItemsNone;
     QAction *PopupItemsExpand;
     QAction *PopupItemsCollapse;
-    QStatusBar *StatusBar;
-    QPushButton *ButtonOk;
-    QPushButton *ButtonCancel;
 
     // Binds the dialog to iFilter (not owned) and fills it; once, before it is shown.
     void LoadFilter(TTreeFilter *iFilter);
@@ -72,12 +58,10 @@ public:
     QString NodeCaption(int iNode) const;
 
     void FormCreate();
-    void FormClose();
-    void FormKeyDown(QKeyEvent *iEvent);
-    void ButtonOkClick();
-    void ButtonCancelClick();
-    void MenuItemsAllClick();
-    void MenuItemsNoneClick();
+    void FormClose() override;
+    void ButtonOkClick() override;
+    void MenuItemsAllClick() override;
+    void MenuItemsNoneClick() override;
     void MenuItemsExpandClick();
     void MenuItemsCollapseClick();
     // iIndex 0 is "Level 1".
@@ -85,17 +69,14 @@ public:
     void TreeItemsClick(int iNode, int iColumn);
     void TreeGetContentStyle(int iNode, int iColumn, TGridContentStyle &ioStyle) const;
 
-protected:
-    void done(int iResult) override;
-    void keyPressEvent(QKeyEvent *iEvent) override;
-
 private:
     void ReloadTree();
     void LoadTreeItems();
     void LoadTableTree();
     void LoadCaptions();
+    // Adds the level, sums-only and invisibles lines, runs the query and fills the tree.
+    void RunTreeQuery(QStringList &ioInput);
     void FillTree(const TCommandTable &iTable);
-    void RemoveAll();
     bool IsSelected(int iNode) const;
     void SetSelected(int iNode, bool iSelected);
     void LoadSettings(TFormRegistry &iRegistry);
@@ -104,5 +85,4 @@ private:
     TTreeFilter *FFilter = nullptr; // Not owned.
     bool FHasLevels = false;
     bool FHasItems = false;
-    bool FClosed = false;
 };
