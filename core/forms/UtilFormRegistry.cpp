@@ -1,5 +1,8 @@
 #include "core/forms/UtilFormRegistry.h"
 
+#include "platform/grid/GridRegistry.h"
+#include "platform/grid/GridView.h"
+
 #include <QAbstractItemModel>
 #include <QBitArray>
 #include <QDataStream>
@@ -215,6 +218,10 @@ void TFormRegistry::LoadGridTableView(QTableView *iGridTableView)
     QString section;
     if (!iGridTableView || !ComponentSection(iGridTableView, section))
         return;
+    if (auto *grid = qobject_cast<TGridTableView *>(iGridTableView)) {
+        LoadGridTableViewLayout(grid, FileName() + u'\\' + section);
+        return;
+    }
     const QByteArray state = RegKey().SubKey(section).ReadBinary(HeaderValue);
     if (!state.isEmpty())
         RestoreHeader(iGridTableView, iGridTableView->horizontalHeader(), state);
@@ -223,8 +230,13 @@ void TFormRegistry::LoadGridTableView(QTableView *iGridTableView)
 void TFormRegistry::SaveGridTableView(QTableView *iGridTableView)
 {
     QString section;
-    if (!iGridTableView || !ComponentSection(iGridTableView, section)
-        || iGridTableView->horizontalHeader()->count() == 0)
+    if (!iGridTableView || !ComponentSection(iGridTableView, section))
+        return;
+    if (const auto *grid = qobject_cast<const TGridTableView *>(iGridTableView)) {
+        SaveGridTableViewLayout(grid, FileName() + u'\\' + section);
+        return;
+    }
+    if (iGridTableView->horizontalHeader()->count() == 0)
         return;
     RegKey().SubKey(section).WriteBinary(HeaderValue,
                                          iGridTableView->horizontalHeader()->saveState());

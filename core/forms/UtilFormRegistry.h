@@ -18,7 +18,9 @@ public:
     void LoadForm(QWidget *iForm);
     void SaveForm(QWidget *iForm);
     // Header layout (order, widths, visibility, sorting) in the value "Header" of the subkey
-    // named after the view. Other values under that subkey are left alone.
+    // named after the view. Other values under that subkey are left alone. A grid of the kit
+    // (TGridTableView) keeps the kit's whole layout there instead (GridRegistry.h), and no
+    // header state beside it.
     void LoadGridTableView(QTableView *iGridTableView);
     void SaveGridTableView(QTableView *iGridTableView);
     // "Index" of the active page in the subkey named after the control.

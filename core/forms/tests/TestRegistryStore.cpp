@@ -1,4 +1,6 @@
 #include "core/forms/UtilFormRegistry.h"
+#include "platform/grid/GridRegistry.h"
+#include "platform/grid/GridView.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QApplication>
@@ -454,6 +456,38 @@ TEST_F(ViewLayoutTest, TreeListLayoutAndExpansionComeBack)
     changed.setModel(other.get());
     TFormRegistry(Section).LoadTreeList(&changed);
     EXPECT_TRUE(changed.isExpanded(other->index(0, 0)));
+}
+
+// A grid of the kit goes to the kit's layout: widths, visibility and sorting come back, and no
+// header state is stored beside it (two layouts under one key would fight at the next load).
+TEST_F(ViewLayoutTest, AKitGridHandsItsLayoutToTheKit)
+{
+    const auto makeGrid = [](TGridTableView &ioView) {
+        ioView.setObjectName(QStringLiteral("GridItemsView"));
+        for (const char *name :
+             { "GridItemsViewItem", "GridItemsViewCaption1", "GridItemsViewAttributes" }) {
+            TGridColumn column;
+            column.Name = QString::fromLatin1(name);
+            column.Caption = column.Name;
+            ioView.AddColumn(column);
+        }
+    };
+    TGridTableView view;
+    makeGrid(view);
+    view.SetColumnVisible(2, false);
+    view.horizontalHeader()->resizeSection(1, 171);
+    view.SetSortOrder({ { 1, Qt::DescendingOrder } });
+    TFormRegistry(Section).SaveGridTableView(&view);
+    TRegKey key = SectionKey(QStringLiteral("GridItemsView"));
+    EXPECT_FALSE(key.ValueExists(QStringLiteral("Header")));
+    EXPECT_EQ(key.ReadBinary(QString::fromLatin1(GridLayoutValueName)), view.SaveLayout());
+
+    TGridTableView again;
+    makeGrid(again);
+    TFormRegistry(Section).LoadGridTableView(&again);
+    EXPECT_FALSE(again.IsColumnVisible(2));
+    EXPECT_EQ(again.horizontalHeader()->sectionSize(1), 171);
+    EXPECT_EQ(again.SortOrder(), view.SortOrder());
 }
 
 TEST_F(ViewLayoutTest, ViewsWithoutNameOrStoredLayoutStayAsDesigned)
