@@ -3,9 +3,11 @@
 #include "core/logic/UtilTranslate.h"
 #include "workspace/ComponentReader.h"
 #include "workspace/Filter.h"
+#include "workspace/Items.h"
 #include "workspace/ItemsFilter.h"
 #include "workspace/TableFilter.h"
 #include "workspace/TreeFilter.h"
+#include "workspace/TreeItems.h"
 #include "workspace/Workspace.h"
 
 #include <cmath>
@@ -346,7 +348,9 @@ QList<TWorkspaceClass> &ClassList()
         { .Name = "TFilterItem", .Collection = true },
         { .Name = "TGroupCollection", .Collection = true },
         { .Name = "TGroupItem", .Collection = true },
-        { .Name = "TItems" },
+        { .Name = "TItems",
+          .Class = &TItems::staticMetaObject,
+          .Create = CreateWorkspaceObject<TItems> },
         { .Name = "TItemsFilter",
           .Class = &TItemsFilter::staticMetaObject,
           .Create = CreateWorkspaceObject<TItemsFilter> },
@@ -356,7 +360,9 @@ QList<TWorkspaceClass> &ClassList()
         { .Name = "TTreeFilter",
           .Class = &TTreeFilter::staticMetaObject,
           .Create = CreateWorkspaceObject<TTreeFilter> },
-        { .Name = "TTreeItems" },
+        { .Name = "TTreeItems",
+          .Class = &TTreeItems::staticMetaObject,
+          .Create = CreateWorkspaceObject<TTreeItems> },
         { .Name = "TWorkspace",
           .Class = &TWorkspace::staticMetaObject,
           .Create = CreateWorkspaceObject<TWorkspace> },
