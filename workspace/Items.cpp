@@ -63,8 +63,7 @@ void TItems::Clear()
 {
     TWorkspaceControl::Clear();
     FCommand->Clear();
-    FDictionary.clear();
-    FItems.clear();
+    FItems.Clear();
 }
 
 bool TItems::Connect(QString &oError)
@@ -90,15 +89,13 @@ bool TItems::Connect(QString &oError)
                                + QStringList { QStringLiteral("Attributes") },
                            columns)) {
         const qint32 count = table.RecordCount();
-        FItems.reserve(count);
-        FDictionary.reserve(count);
+        FItems.Reserve(count);
         for (qint32 record = 0; record < count; ++record) {
             TItem item;
             item.Name = ReplyText(table, record, columns.at(0));
             ReadCaptions(item, table, record, columns, 1);
             item.Attributes = ReplyText(table, record, columns.at(1 + ItemCaptionCount));
-            FDictionary.insert(item.Name, FItems.size());
-            FItems.append(std::move(item));
+            FItems.Append(std::move(item));
         }
     }
     FConnected = true;
@@ -132,10 +129,5 @@ bool TItems::CheckConnect()
 
 bool TItems::FindItem(const QString &iName, TItem &oItem) const
 {
-    oItem = TItem();
-    const auto found = FDictionary.constFind(iName);
-    if (found == FDictionary.cend())
-        return false;
-    oItem = FItems.at(found.value());
-    return true;
+    return FItems.Find(iName, oItem);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "workspace/TypeDimension.h"
+#include "workspace/UtilItemList.h"
 #include "workspace/WorkspaceControl.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -34,9 +34,9 @@ public:
 
     bool Connected() const { return FConnected; }
     void SetConnected(bool iConnected) { FConnected = iConnected; }
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return FItems.Count(); }
     // A copy of the loaded item at iIndex (0 .. Count - 1); an empty one outside.
-    TItem Items(int iIndex) const { return FItems.value(iIndex); }
+    TItem Items(int iIndex) const { return FItems.Record(iIndex); }
 
     // Empties the command, the dictionary and the list.
     void Clear() override;
@@ -60,6 +60,5 @@ private:
     qint32 FMaxRecords = DefaultMaxRecords;
     bool FConnected = false;
     std::unique_ptr<TCommand> FCommand; // Owned.
-    TItemArray FItems;
-    QHash<QString, qsizetype> FDictionary; // name -> index into FItems
+    TItemRecords<TItem> FItems; // with the dictionary
 };

@@ -116,8 +116,7 @@ void TTreeItems::Clear()
 {
     TWorkspaceControl::Clear();
     FCommand->Clear();
-    FDictionary.clear();
-    FTreeItems.clear();
+    FTreeItems.Clear();
 }
 
 bool TTreeItems::Connect(QString &oError)
@@ -146,8 +145,7 @@ bool TTreeItems::Connect(QString &oError)
     QList<qint32> columns;
     if (FindRequiredFields(table, TreeFieldNames(), columns)) {
         const qint32 count = table.RecordCount();
-        FTreeItems.reserve(count);
-        FDictionary.reserve(count);
+        FTreeItems.Reserve(count);
         for (qint32 record = 0; record < count; ++record) {
             TTreeItem node;
             node.Level = table.GetValue(record, columns.at(tcLevel)).toInt();
@@ -156,8 +154,7 @@ bool TTreeItems::Connect(QString &oError)
             ReadCaptions(node, table, record, columns, tcCaption1);
             node.Attributes = ReplyText(table, record, columns.at(tcAttributes));
             node.Factor = table.GetValue(record, columns.at(tcFactor)).toDouble();
-            FDictionary.insert(node.Name, FTreeItems.size());
-            FTreeItems.append(std::move(node));
+            FTreeItems.Append(std::move(node));
         }
     }
     FConnected = true;
@@ -191,10 +188,5 @@ bool TTreeItems::CheckConnect()
 
 bool TTreeItems::FindTreeItem(const QString &iName, TTreeItem &oTreeItem) const
 {
-    oTreeItem = TTreeItem();
-    const auto found = FDictionary.constFind(iName);
-    if (found == FDictionary.cend())
-        return false;
-    oTreeItem = FTreeItems.at(found.value());
-    return true;
+    return FTreeItems.Find(iName, oTreeItem);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "workspace/TypeDimension.h"
+#include "workspace/UtilItemList.h"
 #include "workspace/WorkspaceControl.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -38,9 +38,9 @@ public:
 
     bool Connected() const { return FConnected; }
     void SetConnected(bool iConnected) { FConnected = iConnected; }
-    int Count() const { return int(FTreeItems.size()); }
+    int Count() const { return FTreeItems.Count(); }
     // A copy of the loaded node at iIndex (0 .. Count - 1); an empty one outside.
-    TTreeItem TreeItems(int iIndex) const { return FTreeItems.value(iIndex); }
+    TTreeItem TreeItems(int iIndex) const { return FTreeItems.Record(iIndex); }
 
     // Empties the command, the dictionary and the list.
     void Clear() override;
@@ -68,6 +68,5 @@ private:
     QString FSubtree;
     bool FConnected = false;
     std::unique_ptr<TCommand> FCommand; // Owned.
-    TTreeItemArray FTreeItems;
-    QHash<QString, qsizetype> FDictionary; // name -> index into FTreeItems
+    TItemRecords<TTreeItem> FTreeItems; // with the dictionary
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,50 @@
 
 class TCommandTable;
 
-// What TItems and TTreeItems share in reading a reply: the caption fields and the check that
-// every required field is there (one missing gives an empty list).
+// What TItems and TTreeItems share: the loaded records with their dictionary, the caption
+// fields and the check that every required field of a reply is there (one missing gives an
+// empty list).
 
 inline constexpr int ItemCaptionCount = 10;
+
+// The records of a loaded list in reply order, with a dictionary by exact name in which the
+// last record of a name wins.
+template<typename T> class TItemRecords
+{
+public:
+    int Count() const { return int(FRecords.size()); }
+    // A copy of the record at iIndex; an empty one outside the list.
+    T Record(int iIndex) const { return FRecords.value(iIndex); }
+    // oRecord is emptied first.
+    bool Find(const QString &iName, T &oRecord) const
+    {
+        oRecord = T();
+        const auto found = FIndex.constFind(iName);
+        if (found == FIndex.cend())
+            return false;
+        oRecord = FRecords.at(found.value());
+        return true;
+    }
+    void Reserve(qsizetype iCount)
+    {
+        FRecords.reserve(iCount);
+        FIndex.reserve(iCount);
+    }
+    void Append(T iRecord)
+    {
+        FIndex.insert(iRecord.Name, FRecords.size());
+        FRecords.append(std::move(iRecord));
+    }
+    void Clear()
+    {
+        FIndex.clear();
+        FRecords.clear();
+    }
+
+private:
+    QList<T> FRecords;
+    QHash<QString, qsizetype> FIndex; // name -> position in FRecords
+};
 
 // "Caption1" .. "Caption10".
 const QStringList &CaptionFieldNames();

@@ -266,3 +266,32 @@ TEST_F(GlobalState, TheSessionEndsBeforeTheWorkspacesAreFreed)
         TComponent::Free(probe);
     }
 }
+
+TEST(GlobalStateMapping, LocaleIdentifiers)
+{
+    const struct
+    {
+        const char *Locale;
+        quint32 Lcid;
+    } cases[] = {
+        { "de_DE", 1031 }, { "de_AT", 3079 }, { "de_CH", 2055 }, { "de_LU", 1031 },
+        { "en_US", 1033 }, { "en_GB", 2057 }, { "en_IE", 1033 }, { "C", 1033 },
+        { "fr_FR", 1036 }, { "sw_KE", 1033 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Locale);
+        EXPECT_EQ(LocaleToLcid(QLocale(QString::fromLatin1(c.Locale))), c.Lcid);
+    }
+}
+
+TEST_F(GlobalState, DeveloperModeFollowsItsVariable)
+{
+    for (const char *value : { "", "1", "no" }) {
+        SCOPED_TRACE(value);
+        qputenv("MORVEX_DEVELOPER", value);
+        InitializeGlobals();
+        EXPECT_EQ(DeveloperMode, QByteArray(value) == "1");
+        FinalizeGlobals();
+    }
+    qunsetenv("MORVEX_DEVELOPER");
+}
