@@ -4,9 +4,11 @@
 #include "workspace/ComponentReader.h"
 #include "workspace/ConsolidateKinds.h"
 #include "workspace/Filter.h"
+#include "workspace/Items.h"
 #include "workspace/ItemsFilter.h"
 #include "workspace/TableFilter.h"
 #include "workspace/TreeFilter.h"
+#include "workspace/TreeItems.h"
 #include "workspace/Workspace.h"
 
 #include <cmath>
@@ -361,7 +363,9 @@ QList<TWorkspaceClass> &ClassList()
           .Class = &TGroupCollection::staticMetaObject,
           .Collection = true },
         { .Name = "TGroupItem", .Class = &TGroupItem::staticMetaObject, .Collection = true },
-        { .Name = "TItems" },
+        { .Name = "TItems",
+          .Class = &TItems::staticMetaObject,
+          .Create = CreateWorkspaceObject<TItems> },
         { .Name = "TItemsFilter",
           .Class = &TItemsFilter::staticMetaObject,
           .Create = CreateWorkspaceObject<TItemsFilter> },
@@ -371,7 +375,9 @@ QList<TWorkspaceClass> &ClassList()
         { .Name = "TTreeFilter",
           .Class = &TTreeFilter::staticMetaObject,
           .Create = CreateWorkspaceObject<TTreeFilter> },
-        { .Name = "TTreeItems" },
+        { .Name = "TTreeItems",
+          .Class = &TTreeItems::staticMetaObject,
+          .Create = CreateWorkspaceObject<TTreeItems> },
         { .Name = "TWorkspace",
           .Class = &TWorkspace::staticMetaObject,
           .Create = CreateWorkspaceObject<TWorkspace> },

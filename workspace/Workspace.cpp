@@ -7,8 +7,11 @@
 #include "core/logic/UtilTranslate.h"
 #include "workspace/Consolidate.h"
 #include "workspace/Filter.h"
+#include "workspace/Items.h"
+#include "workspace/TreeItems.h"
 #include "workspace/UtilStorage.h"
 #include "workspace/UtilWorkspaceCommand.h"
+#include "workspace/WorkspaceList.h"
 
 namespace {
 
@@ -138,6 +141,84 @@ bool TWorkspace::FindFilter(const QString &iName, TFilter *&oFilter, QString &oE
         ? TranslateFormat(QStringLiteral("\"%s\" is not a filter."), iName)
         : TranslateFormat(QStringLiteral("Filter \"%s\" not found."), iName);
     return false;
+}
+
+// Item lists
+
+namespace {
+
+// The owned component of that name when it is an instance of T.
+template<typename T> T *FindOwned(const TWorkspace *iWorkspace, const QString &iName)
+{
+    TComponent *component = iWorkspace->FindComponent(iName);
+    return component && component->InheritsFrom(&T::staticMetaObject) ? static_cast<T *>(component)
+                                                                      : nullptr;
+}
+
+} // namespace
+
+bool TWorkspace::FindItems(const QString &iName, TItems *&oItems) const
+{
+    oItems = FindOwned<TItems>(this, iName);
+    return oItems != nullptr;
+}
+
+bool TWorkspace::FindItems(const QString &iName, TItems *&oItems, QString &oError) const
+{
+    oError.clear();
+    if (FindItems(iName, oItems))
+        return true;
+    oError = FindComponent(iName)
+        ? TranslateFormat(QStringLiteral("\"%s\" is not items."), iName)
+        : TranslateFormat(QStringLiteral("Items \"%s\" not found."), iName);
+    return false;
+}
+
+bool TWorkspace::FindTreeItems(const QString &iName, TTreeItems *&oTreeItems) const
+{
+    oTreeItems = FindOwned<TTreeItems>(this, iName);
+    return oTreeItems != nullptr;
+}
+
+bool TWorkspace::FindTreeItems(const QString &iName, TTreeItems *&oTreeItems, QString &oError) const
+{
+    oError.clear();
+    if (FindTreeItems(iName, oTreeItems))
+        return true;
+    oError = FindComponent(iName)
+        ? TranslateFormat(QStringLiteral("\"%s\" is not tree items."), iName)
+        : TranslateFormat(QStringLiteral("Tree items \"%s\" not found."), iName);
+    return false;
+}
+
+bool TWorkspace::DisconnectItemList(TComponent *iComponent)
+{
+    if (!iComponent)
+        return false;
+    if (iComponent->InheritsFrom(&TItems::staticMetaObject)) {
+        static_cast<TItems *>(iComponent)->Disconnect();
+        return true;
+    }
+    if (iComponent->InheritsFrom(&TTreeItems::staticMetaObject)) {
+        static_cast<TTreeItems *>(iComponent)->Disconnect();
+        return true;
+    }
+    return false;
+}
+
+void TWorkspace::DisconnectItemLists()
+{
+    if (IsDestroying())
+        return;
+    for (int i = 0; i < ComponentCount(); ++i)
+        DisconnectItemList(Components(i));
+}
+
+bool TWorkspace::Close()
+{
+    if (OpenWorkspaces)
+        OpenWorkspaces->DeleteWorkspace(this);
+    return true;
 }
 
 TComponent *TWorkspace::FindComponentByClass(const QMetaObject *iClass) const

@@ -12,6 +12,8 @@
 // fans the notices of its objects out to its other objects and to the notice receivers.
 class TConsolidate;
 class TFilter;
+class TItems;
+class TTreeItems;
 
 class TWorkspace : public TWorkspaceControl
 {
@@ -50,6 +52,24 @@ public:
     // filter." when it has another class, formatted with iName; emptied first.
     bool FindFilter(const QString &iName, TFilter *&oFilter) const;
     bool FindFilter(const QString &iName, TFilter *&oFilter, QString &oError) const;
+    // Item lists. The owned object of that name (letter case ignored) when it is a TItems or a
+    // TTreeItems. With oError: the translated "Items "%s" not found." / "Tree items "%s" not
+    // found." when no object has the name, ""%s" is not items." / ""%s" is not tree items."
+    // when it has another class, formatted with iName; emptied first.
+    bool FindItems(const QString &iName, TItems *&oItems) const;
+    bool FindItems(const QString &iName, TItems *&oItems, QString &oError) const;
+    bool FindTreeItems(const QString &iName, TTreeItems *&oTreeItems) const;
+    bool FindTreeItems(const QString &iName, TTreeItems *&oTreeItems, QString &oError) const;
+    // Disconnect of iComponent when it is an item list: the step of the workspace-wide
+    // disconnect for item lists. False for any other object.
+    static bool DisconnectItemList(TComponent *iComponent);
+    // Every item list's Disconnect in owner order, so that each asks the server again when
+    // next used; nothing while the workspace is being freed.
+    void DisconnectItemLists();
+    // Removes the workspace from the open workspaces, which frees it; always true. The object
+    // must not be used afterwards.
+    bool Close();
+
     // The first owned component, in owner order, that is an instance of iClass or of a
     // descendant; null when none.
     TComponent *FindComponentByClass(const QMetaObject *iClass) const;

@@ -1,5 +1,7 @@
 #include "core/forms/UtilGlobals.h"
 
+#include <QIcon>
+
 bool DownloadToWorkingFolder = false;
 double DialogDouble = 0;
 TFieldItem *DialogFieldItem = nullptr;
@@ -12,11 +14,15 @@ bool DebugMode = false;
 QString SkinName;
 QStringList *DateDimensions = nullptr;
 QStringList *TimeDimensions = nullptr;
+TExcelNotice *NoticeReceiver = nullptr;
+TExcelUpdate *ExcelUpdater = nullptr;
 quint32 UserLcid = 0;
 TWorkspaceControlArray NoticeReceivers;
 bool DeveloperMode = false;
 QString WorkingFolder;
 TFormatSettings InvariantFormatSettings;
+QIcon AddinIcon;
+TInspectorView *InspectorRegistry = nullptr;
 TConsolidateLayout *LayoutClipboard = nullptr;
 int InputEditMode = 0;
 QString InputEditFormula;

@@ -8,11 +8,15 @@
 // parts define are held through forward declarations; the add-in's start creates them and its
 // end frees them. Dialog results are read only after the dialog closed with OK.
 //
-// The handles of the spreadsheet host, the task panes, the update guard, the notice receiver
-// and the inspector's row table join when the parts that bring their classes land.
+// The handles of the spreadsheet host and the task panes join when the parts that bring their
+// classes land.
 
+class QIcon;
 class TConsolidateLayout;
+class TExcelNotice;
+class TExcelUpdate;
 class TFieldItem;
+class TInspectorView;
 class TWorkspaceControl;
 class TWorkspaceList;
 
@@ -52,6 +56,10 @@ extern QString SkinName;
 // globals.
 extern QStringList *DateDimensions;
 extern QStringList *TimeDimensions;
+// The notice receiver and the nestable update guard of the spreadsheet host. Owned by the
+// globals.
+extern TExcelNotice *NoticeReceiver;
+extern TExcelUpdate *ExcelUpdater;
 // The user's default locale identifier, for host calls that take one.
 extern quint32 UserLcid;
 // Every notice of every workspace goes to each of these after the workspace's own objects.
@@ -62,6 +70,11 @@ extern bool DeveloperMode;
 // The add-in's folder under the user's temporary folder.
 extern QString WorkingFolder;
 extern TFormatSettings InvariantFormatSettings;
+// The icon of the add-in's own windows (the style module's first form icon). The application's
+// icon stays the host's.
+extern QIcon AddinIcon;
+// The inspector's table of rows. Owned by the globals.
+extern TInspectorView *InspectorRegistry;
 // The layout copied by the designer's Layout Copy. Owned by the globals.
 extern TConsolidateLayout *LayoutClipboard;
 // Pending input edit: 0 none, 1 an input cell, 2 a set-value formula cell was edited, 3 a

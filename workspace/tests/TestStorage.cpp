@@ -476,7 +476,11 @@ TEST_F(Storage, TheReaderForgivesWhatItCanAndStopsAtSyntaxErrors)
           true,
           {},
           "" },
-        { "a class not landed yet skipped", "  object I: TItems\r\n  end\r\n", true, {}, "" },
+        { "an item list read",
+          "  object I: TItems\r\n    Dimension = 'Region'\r\n  end\r\n",
+          true,
+          { "I" },
+          "" },
         { "unknown properties of every value form skipped",
           "  object P: TProbeObject\r\n    Nope = 1\r\n    Nope.Deep = 'x'\r\n    Data = {0A0B\r\n"
           "      0C}\r\n    Flags = [a, b]\r\n    List = (1 'x' [a] (2))\r\n"

@@ -3,11 +3,14 @@
 // early, or a destructor that reached a freed one, stops the program with a report.
 
 #include "workspace/ConsolidateKinds.h"
+#include "workspace/Items.h"
 #include "workspace/ItemsFilter.h"
 #include "workspace/TableFilter.h"
 #include "workspace/TreeFilter.h"
+#include "workspace/TreeItems.h"
 #include "workspace/UtilStorage.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceList.h"
 #include "workspace/tests/support/TestObjects.h"
 
 #include "tests/support/PrintQt.h"
@@ -240,4 +243,37 @@ TEST_F(TeardownAsan, ConsolidationsHearTheirFiltersGo)
     EXPECT_TRUE(reader->Notices.isEmpty());
     NoticeReceivers = { FReceiver };
     TComponent::Free(reader);
+}
+
+// The list of open workspaces frees what it owns and nothing else: a refused workspace stays
+// its caller's, and removing an object of a listed name that is not the listed one used to
+// free the listed one while the hash list kept it.
+TEST_F(TeardownAsan, TheWorkspaceList)
+{
+    TWorkspaceList list(1024);
+    QString error;
+    auto *sales = new TWorkspace;
+    sales->SetFileName("Sales");
+    Fill(sales);
+    (new TItems(sales))->SetName("RegionItems", error);
+    ASSERT_TRUE(list.InsertWorkspace(sales));
+    auto *twin = new TWorkspace;
+    twin->SetFileName("sales");
+    EXPECT_FALSE(list.InsertWorkspace(twin));
+    list.DeleteWorkspace(twin);
+    TComponent::Free(twin);
+    ASSERT_EQ(list.FindHashWorkspace("SALES"), sales);
+    EXPECT_EQ(list.FindHashWorkspace("sales")->FileName(), "Sales");
+
+    TWorkspaceList *saved = std::exchange(OpenWorkspaces, &list);
+    auto *plan = new TWorkspace;
+    plan->SetFileName("Plan");
+    (new TTreeItems(plan))->SetName("GeoItems", error);
+    ASSERT_TRUE(list.InsertWorkspace(plan));
+    plan->DisconnectItemLists();
+    EXPECT_TRUE(plan->Close());
+    OpenWorkspaces = saved;
+    EXPECT_EQ(list.Count(), 1);
+    list.Clear();
+    EXPECT_EQ(list.FindHashWorkspace("Sales"), nullptr);
 }
