@@ -7,6 +7,7 @@
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilRegistry.h"
 #include "core/logic/UtilString.h"
+#include "workspace/ConsolidateLayout.h"
 #include "workspace/UtilGlobalStubs.h"
 #include "workspace/WorkspaceList.h"
 
@@ -128,8 +129,8 @@ void InitializeGlobals()
     AddinConnection = new TConnection;
     AddinConnection->LoadRegistry();
     AddinConnection->LoadRecentRegistry();
-    // 3. LayoutClipboard, a TConsolidateLayout without a consolidation, is created here once
-    // the consolidation layout exists; until then it stays null.
+    // 3. Without a consolidation its disconnecting setters do nothing.
+    LayoutClipboard = new TConsolidateLayout(nullptr);
     // 4.
     DateDimensions = new QStringList;
     TimeDimensions = new QStringList;
@@ -187,7 +188,7 @@ void FinalizeGlobals()
     WorkingFolder.clear();
     // 5. Every freed global is null at once: a command tests AddinConnection before it sends.
     DeleteGlobal(AddinConnection);
-    // LayoutClipboard: freed here once it is created above.
+    DeleteGlobal(LayoutClipboard);
     DeleteGlobal(DateDimensions);
     TComponent::Free(std::exchange(NoticeReceiver, nullptr));
     DeleteGlobal(ExcelUpdater);

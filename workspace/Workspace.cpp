@@ -115,11 +115,12 @@ void TWorkspace::Disconnect()
 {
     if (IsDestroying())
         return;
-    // The item lists join here when their classes land.
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent *component = Components(i);
         if (component->InheritsFrom(&TConsolidate::staticMetaObject))
             static_cast<TConsolidate *>(component)->Disconnect();
+        else
+            DisconnectItemList(component);
     }
 }
 
@@ -204,14 +205,6 @@ bool TWorkspace::DisconnectItemList(TComponent *iComponent)
         return true;
     }
     return false;
-}
-
-void TWorkspace::DisconnectItemLists()
-{
-    if (IsDestroying())
-        return;
-    for (int i = 0; i < ComponentCount(); ++i)
-        DisconnectItemList(Components(i));
 }
 
 bool TWorkspace::Close()

@@ -63,9 +63,6 @@ public:
     // Disconnect of iComponent when it is an item list: the step of the workspace-wide
     // disconnect for item lists. False for any other object.
     static bool DisconnectItemList(TComponent *iComponent);
-    // Every item list's Disconnect in owner order, so that each asks the server again when
-    // next used; nothing while the workspace is being freed.
-    void DisconnectItemLists();
     // Removes the workspace from the open workspaces, which frees it; always true. The object
     // must not be used afterwards.
     bool Close();
@@ -80,8 +77,8 @@ public:
     // owner order. Nothing while the workspace is being freed.
     void LoadCategories(QStringList &iCategories) const;
 
-    // Every consolidation's Disconnect, in owner order, so that each queries the server again
-    // when next used. Nothing while the workspace is being freed.
+    // Every consolidation's and item list's Disconnect, in owner order, so that each queries
+    // the server again when next used. Nothing while the workspace is being freed.
     void Disconnect();
 
     // Undo and redo (slot 0 is the newest). A conversion failure is shown and changes nothing.

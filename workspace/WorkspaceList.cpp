@@ -167,7 +167,7 @@ bool TWorkspaceList::LoadSelected(TWorkspace *&oWorkspace) const
 void TWorkspaceList::Disconnect()
 {
     for (TWorkspace *workspace : std::as_const(FList))
-        workspace->DisconnectItemLists();
+        workspace->Disconnect();
 }
 
 void TWorkspaceList::AddUndo()

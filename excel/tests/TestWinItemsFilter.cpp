@@ -429,7 +429,10 @@ TEST_F(ItemsFilterDialog, OkWritesTheSelectionAndSendsOneNoticeCancelNothing)
     EXPECT_TRUE(FMessages.isEmpty());
     EXPECT_EQ(region->Items(),
               QStringList({ "DE=Deutschland", "FR=France (old)", "US=United States" }));
-    EXPECT_EQ(FProbe->Notices, QStringList({ "nkFilterChange Region WinItemsFilter_ButtonOk" }));
+    // The demo's consolidation on Region hears the change and lets its result go.
+    EXPECT_EQ(FProbe->Notices,
+              QStringList({ "nkDisconnect SalesByRegion ConsolidateRecords_Disconnect",
+                            "nkFilterChange Region WinItemsFilter_ButtonOk" }));
 }
 
 TEST_F(ItemsFilterDialog, TheWorkingSelectionKeepsEachLineOnceInTheNoCaseOrder)

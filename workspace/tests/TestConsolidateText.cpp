@@ -9,7 +9,6 @@
 #include "tests/support/PrintQt.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -273,20 +272,16 @@ TEST_F(ConsolidateText, LevelIsLimitedWhileTheTextIsRead)
     EXPECT_EQ(b->Layout()->Level(), 0);
 }
 
-// The demo workspace: five consolidations read with their values; the file without its two
-// item-list blocks (classes not here yet) is written back byte for byte.
+// The demo workspace: five consolidations read with their values; the whole file, item lists
+// included, is written back byte for byte.
 TEST_F(ConsolidateText, TheDemoWorkspaceReadsAndWritesBack)
 {
     QFile file(qEnvironmentVariable("MORVEX_SOURCE_DIR") + "/server/demo/files/Workspace/Sales");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(file.readAll());
-    QString expected = text;
-    expected.remove(
-        QRegularExpression("  object \\w+: (TItems|TTreeItems)\r\n(    .*\r\n)*  end\r\n"));
-    ASSERT_EQ(expected.count(QStringLiteral("object ")), text.count(QStringLiteral("object ")) - 2);
 
     TOwned<TWorkspace> workspace = LoadText(text);
-    EXPECT_EQ(SaveText(workspace.get()), expected);
+    EXPECT_EQ(SaveText(workspace.get()), text);
 
     TConsolidate *sales = nullptr;
     ASSERT_TRUE(workspace->FindConsolidate("SalesByRegion", sales));

@@ -106,7 +106,7 @@ TEST_F(GlobalState, StartAndEnd)
     ASSERT_NE(TimeDimensions, nullptr);
     ASSERT_NE(VisualClipboard, nullptr);
     EXPECT_TRUE(DateDimensions->isEmpty() && VisualClipboard->isEmpty());
-    EXPECT_EQ(LayoutClipboard, nullptr);
+    EXPECT_NE(LayoutClipboard, nullptr);
     EXPECT_NE(UserLcid, 0u);
     EXPECT_EQ(InputEditMode, 0);
     EXPECT_EQ(InvariantFormatSettings.DecimalSeparator, u'.');

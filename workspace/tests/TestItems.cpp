@@ -2,6 +2,7 @@
 // replies that lack a field or repeat a name, refused and unsent requests, the setters and
 // their disconnects, and the workspace text.
 
+#include "workspace/ConsolidateKinds.h"
 #include "workspace/Items.h"
 #include "workspace/TreeItems.h"
 #include "workspace/UtilStorage.h"
@@ -528,18 +529,21 @@ TEST_F(ItemsServer, TheWorkspaceTextKeepsThePublishedPropertiesOnly)
     EXPECT_TRUE(TakeNotices().isEmpty());
 }
 
+// One pass in owner order reaches item lists and consolidations alike.
 TEST_F(ItemsServer, TheWorkspacesDisconnectReachesEveryItemList)
 {
     TItems *items = Items("Region");
+    Add<TConsolidateRecords>("Sales");
     TTreeItems *tree = Tree("Region", "Geo");
     ASSERT_TRUE(items->CheckConnect());
     ASSERT_TRUE(tree->CheckConnect());
     TakeNotices();
-    FWorkspace->DisconnectItemLists();
+    FWorkspace->Disconnect();
     EXPECT_FALSE(items->Connected());
     EXPECT_FALSE(tree->Connected());
     EXPECT_EQ(TakeNotices(),
               QStringList({ "nkDisconnect List Items_Disconnect",
+                            "nkDisconnect Sales ConsolidateRecords_Disconnect",
                             "nkDisconnect Nodes TreeItems_Disconnect" }));
 }
 

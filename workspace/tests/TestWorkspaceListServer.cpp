@@ -186,15 +186,21 @@ TEST_F(WorkspaceListServer, TheDemosSalesWorkspace)
     ASSERT_TRUE(FList.Load("Sales", workspace, error)) << qPrintable(error);
     EXPECT_EQ(FList.Selected(), workspace);
     EXPECT_EQ(workspace->Info(), "Demo workspace");
-    // The filters and the item lists; the consolidations' classes are read once they exist.
-    const QStringList objects = Objects(workspace);
-    for (const char *object : { "Region: TItemsFilter",
-                                "Period: TItemsFilter",
-                                "Products: TTreeFilter",
-                                "SalesFilter: TTableFilter",
-                                "RegionItems: TItems",
-                                "GeoItems: TTreeItems" })
-        EXPECT_TRUE(objects.contains(QLatin1StringView(object))) << object;
+    // Every object of the file, each of its own class, in the file's order.
+    EXPECT_EQ(Objects(workspace),
+              QStringList({ "Region: TItemsFilter",
+                            "Period: TItemsFilter",
+                            "Products: TTreeFilter",
+                            "SalesFilter: TTableFilter",
+                            "SalesRegion: TItemsFilter",
+                            "SalesProducts: TTreeFilter",
+                            "RegionItems: TItems",
+                            "GeoItems: TTreeItems",
+                            "SalesByRegion: TConsolidateRecords",
+                            "PlanRecords: TConsolidateRecords",
+                            "SalesTotals: TConsolidateRecordsWithTotals",
+                            "ProductTree: TConsolidateTree",
+                            "RegionFormula: TConsolidateFormula" }));
     TTreeItems *tree = nullptr;
     ASSERT_TRUE(workspace->FindTreeItems("GeoItems", tree, error)) << qPrintable(error);
     EXPECT_EQ(tree->DimensionTree(), "Region=Geo");
@@ -309,13 +315,18 @@ TEST_F(WorkspaceListServer, TheListsDisconnectReachesEveryWorkspace)
     FList.Disconnect();
     EXPECT_FALSE(salesItems->Connected());
     EXPECT_FALSE(mineTree->Connected());
-    // Every item list, connected or not, in array order ("Mine" before "Sales"), each
-    // workspace's in owner order.
+    // Every item list and consolidation, connected or not, in array order ("Mine" before
+    // "Sales"), each workspace's in owner order.
     EXPECT_EQ(TakeNotices(),
               QStringList({ "nkDisconnect RegionItems Items_Disconnect",
                             "nkDisconnect GeoItems TreeItems_Disconnect",
                             "nkDisconnect RegionItems Items_Disconnect",
-                            "nkDisconnect GeoItems TreeItems_Disconnect" }));
+                            "nkDisconnect GeoItems TreeItems_Disconnect",
+                            "nkDisconnect SalesByRegion ConsolidateRecords_Disconnect",
+                            "nkDisconnect PlanRecords ConsolidateRecords_Disconnect",
+                            "nkDisconnect SalesTotals ConsolidateRecordsWithTotals_Disconnect",
+                            "nkDisconnect ProductTree ConsolidateTree_Disconnect",
+                            "nkDisconnect RegionFormula ConsolidateFormula_Disconnect" }));
     // The next use asks the server again.
     ASSERT_TRUE(FServer->ClearLog());
     EXPECT_TRUE(salesItems->CheckConnect());

@@ -270,7 +270,7 @@ TEST_F(TeardownAsan, TheWorkspaceList)
     plan->SetFileName("Plan");
     (new TTreeItems(plan))->SetName("GeoItems", error);
     ASSERT_TRUE(list.InsertWorkspace(plan));
-    plan->DisconnectItemLists();
+    plan->Disconnect();
     EXPECT_TRUE(plan->Close());
     OpenWorkspaces = saved;
     EXPECT_EQ(list.Count(), 1);
