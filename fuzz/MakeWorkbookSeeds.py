@@ -23,9 +23,9 @@ def parts(sheet='<row r="1"><c r="A1"><v>1</v></c></row>', styles=None, workbook
     }
 
 
-def archive(items):
+def archive(items, method=zipfile.ZIP_DEFLATED):
     data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+    with zipfile.ZipFile(data, "w", method) as z:
         for name, text in items.items():
             z.writestr(name, text)
     return data.getvalue()
@@ -73,3 +73,13 @@ for signature, offset in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
             struct.pack_into("<I", data, at + offset, claim)
         at += 4
 write("malformed-claims-4gb.xlsx", bytes(data))
+
+# Stored (not deflated) copies: the fuzzer's changes then reach the XML itself, which is read
+# before the part's CRC is checked at its end.
+with zipfile.ZipFile(os.path.join(HERE, "valid-libxlsxwriter.xlsx")) as source:
+    items = {info.filename: source.read(info.filename) for info in source.infolist()}
+write("valid-libxlsxwriter-stored.xlsx", archive(items, zipfile.ZIP_STORED))
+write("valid-shared-formula-stored.xlsx", archive(parts(
+    '<row r="1" hidden="1" outlineLevel="2"><c r="A1" t="str"><v>text</v></c><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>'
+    '<row r="2"><c r="A2" t="b"><v>1</v></c><c r="B2"><f t="shared" si="0"/><v>4</v></c><c r="C2" t="e"><v>#N/A</v></c></row>'),
+    zipfile.ZIP_STORED))

@@ -398,17 +398,6 @@ bool ParseNumber(QStringView iText, double &oNumber)
     return result.ec == std::errc() && result.ptr == buffer + text.size() && std::isfinite(oNumber);
 }
 
-QVariant ErrorValue(const QString &iText)
-{
-    static const QHash<QString, HRESULT> codes {
-        { QStringLiteral("#NULL!"), XL_ERR_NULL },   { QStringLiteral("#DIV/0!"), XL_ERR_DIV0 },
-        { QStringLiteral("#VALUE!"), XL_ERR_VALUE }, { QStringLiteral("#REF!"), XL_ERR_REF },
-        { QStringLiteral("#NAME?"), XL_ERR_NAME },   { QStringLiteral("#NUM!"), XL_ERR_NUM },
-        { QStringLiteral("#N/A"), XL_ERR_NA },
-    };
-    return VarError(codes.value(iText.trimmed(), XL_ERR_VALUE));
-}
-
 // ---- styles
 
 // The formats of the built-in number format ids a file may name without defining them.
@@ -865,8 +854,6 @@ public:
                     : xlSummaryBelow);
         else if (name == u"drawing")
             DrawingId = Attribute(iAttributes, QLatin1StringView("id"));
-        else if (name == u"legacyDrawing")
-            FLegacy = true;
     }
 
     void End(QStringView iName, int)
@@ -989,7 +976,7 @@ private:
                 value = IsTrue(FValue.trimmed());
         } else if (FType == u"e") {
             if (FHasValue)
-                value = ErrorValue(FValue);
+                value = CellErrorFromText(FValue.trimmed());
         } else if (FType == u"d") {
             value = FValue;
         } else if (FHasValue && !FValue.trimmed().isEmpty()) {
@@ -1053,7 +1040,6 @@ private:
     bool FInInline = false;
     bool FHasValue = false;
     bool FHasFormula = false;
-    bool FLegacy = false;
     quint32 FStyle = 0;
     QString FType;
     QString FText;

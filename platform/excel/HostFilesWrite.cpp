@@ -357,10 +357,8 @@ QString EscapeFileText(const QString &iText)
     for (qsizetype i = 0; i < iText.size(); ++i) {
         const char16_t c = iText[i].unicode();
         if (!IsFileTextCharacter(c) || c == 0xFFFE || c == 0xFFFF || IsEscapeAt(iText, i))
-            result += QStringLiteral("_x%1_")
-                          .arg(int(c), 4, 16, QLatin1Char('0'))
-                          .toUpper()
-                          .replace(u'X', u'x');
+            result += QStringLiteral("_x%1_").arg(
+                QString::number(int(c), 16).toUpper().rightJustified(4, u'0'));
         else
             result += QChar(c);
     }

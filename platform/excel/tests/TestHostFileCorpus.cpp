@@ -64,6 +64,23 @@ TEST_F(TFileCorpus, SeedsOpenAsNamedAndPassTheFuzzChecks)
     }
 }
 
+// Another writer's shared formulas, a formula that does not parse and an inline text.
+TEST_F(TFileCorpus, SharedFormulasSpreadAndAFormulaThatDoesNotParseKeepsItsResult)
+{
+    TComPtr<IWorkbook> workbook;
+    ASSERT_EQ(OpenCopy(QStringLiteral(MORVEX_SOURCE_DIR
+                                      "/fuzz/workbook-corpus/valid-shared-formula.xlsx"),
+                       workbook),
+              QString());
+    const TComPtr<IWorksheet> sheet = workbook->ActiveSheet();
+    EXPECT_EQ(sheet->Range(QStringLiteral("B2"))->Formula(), "=A2*2");
+    EXPECT_EQ(sheet->Range(QStringLiteral("B2"))->Value(), QVariant(4.0)) << "its stored result";
+    EXPECT_EQ(sheet->Range(QStringLiteral("B3"))->Formula(), "7") << "no formula, the result";
+    EXPECT_EQ(sheet->Range(QStringLiteral("C3"))->Value(), QVariant(QStringLiteral("in\r\nline")));
+    sheet->Range(QStringLiteral("A2"))->SetValue(5.0);
+    EXPECT_EQ(sheet->Range(QStringLiteral("B2"))->Value(), QVariant(10.0)) << "live again";
+}
+
 // The demo server's opaque workbook is no zip at all.
 TEST_F(TFileCorpus, TheDemoServersOpaqueWorkbookIsRefused)
 {

@@ -260,6 +260,36 @@ TEST_F(TFiles, AFormulaWithATextResultReadsItsTextBeforeAnyCalculation)
     EXPECT_EQ(VarErrorCode(sheet->Range(QStringLiteral("D1"))->Value()), XL_ERR_NA);
 }
 
+TEST_F(TFiles, TextsComeBackExactlyWhereverTheyStand)
+{
+    const QStringList texts {
+        QStringLiteral("CR LF\r\nLF\nCR\rend\r\n"),
+        QStringLiteral("\r\nleading break"),
+        QStringLiteral("tab\tbell\x01escape\x1b"),
+        QStringLiteral("looks escaped _x000D_ and _x005F_x0041_"),
+        QStringLiteral("<tag> & \"quotes\" 'apostrophes' Grüße 中文 😀"),
+        QStringLiteral("  blanks around  "),
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        Sheet->Cells(i + 1, 1)->SetValue(texts[i]);
+        Sheet->Cells(i + 1, 2)->AddComment(texts[i]);
+        Sheet->Cells(i + 1, 3)->SetFormula(QStringLiteral("=A%1").arg(i + 1));
+    }
+    Book->SetComments(texts.join(u'|'));
+    Book->SaveAs(File("Texts.xlsx"));
+    Book->Close();
+    App->SetCalculation(xlCalculationManual);
+    const TComPtr<IWorkbook> opened = App->Workbooks()->Open(File("Texts.xlsx"));
+    const TComPtr<IWorksheet> sheet = opened->ActiveSheet();
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(Visible(texts[i]).toStdString());
+        EXPECT_EQ(sheet->Cells(i + 1, 1)->Value().toString(), texts[i]) << "cell";
+        EXPECT_EQ(sheet->Cells(i + 1, 2)->Comment()->Text(), texts[i]) << "comment";
+        EXPECT_EQ(sheet->Cells(i + 1, 3)->Value().toString(), texts[i]) << "formula result";
+    }
+    EXPECT_EQ(opened->Comments(), texts.join(u'|'));
+}
+
 TEST_F(TFiles, SaveCopyAsChangesNothingAndSaveMarksSaved)
 {
     Sheet->Range(QStringLiteral("A1"))->SetValue(1.0);
