@@ -243,16 +243,22 @@ void ParseXml(TZipArchive &ioZip,
         fail(xml.hasError() ? xml.errorString() : QStringLiteral("the part ends early"));
 }
 
-QString Attribute(const QXmlStreamAttributes &iAttributes, QLatin1StringView iName)
+// Valid until the reader reads on.
+QStringView AttributeView(const QXmlStreamAttributes &iAttributes, QLatin1StringView iName)
 {
     // Prefixed names ("r:id") are matched by their local part.
     for (const QXmlStreamAttribute &attribute : iAttributes) {
         const QStringView name = attribute.qualifiedName();
         const qsizetype colon = name.indexOf(u':');
         if ((colon < 0 ? name : name.mid(colon + 1)) == iName)
-            return attribute.value().toString();
+            return attribute.value();
     }
-    return QString();
+    return QStringView();
+}
+
+QString Attribute(const QXmlStreamAttributes &iAttributes, QLatin1StringView iName)
+{
+    return AttributeView(iAttributes, iName).toString();
 }
 
 QStringView LocalName(QStringView iName)
@@ -261,7 +267,7 @@ QStringView LocalName(QStringView iName)
     return colon < 0 ? iName : iName.mid(colon + 1);
 }
 
-bool IsTrue(const QString &iValue)
+bool IsTrue(QStringView iValue)
 {
     return iValue == u"1" || iValue == u"true";
 }
@@ -273,14 +279,14 @@ qint64 Number(const QXmlStreamAttributes &iAttributes,
               qint64 iMax,
               qint64 iDefault)
 {
-    const QString text = Attribute(iAttributes, iName);
+    const QStringView text = AttributeView(iAttributes, iName);
     if (text.isEmpty())
         return iDefault;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok || value < iMin || value > iMax)
         Fail(QStringLiteral("\"%1\" is no %2 between %3 and %4")
-                 .arg(text, iName)
+                 .arg(text.left(40), iName)
                  .arg(iMin)
                  .arg(iMax));
     return value;
@@ -829,7 +835,7 @@ public:
         const QStringView name = LocalName(iName);
         if (FInCell) {
             if (name == u"v" || name == u"f" || (name == u"t" && FInInline)) {
-                FText.clear();
+                FText.resize(0);
                 FInText = true;
             }
             if (name == u"f") {
@@ -862,11 +868,11 @@ public:
         if (!FInCell)
             return;
         if (name == u"v") {
-            FValue = FText;
+            FValue.swap(FText);
             FHasValue = true;
             FInText = false;
         } else if (name == u"f") {
-            FFormula = FText;
+            FFormula.swap(FText);
             FHasFormula = true;
             FInText = false;
         } else if (name == u"t" && FInInline) {
@@ -923,25 +929,34 @@ private:
     {
         FInCell = true;
         FHasValue = FHasFormula = FInInline = FInText = false;
-        FValue.clear();
-        FFormula.clear();
-        FInline.clear();
-        FFormulaKind.clear();
-        FSharedIndex.clear();
+        // Emptied, not freed: the next cell reuses the buffers.
+        FValue.resize(0);
+        FFormula.resize(0);
+        FInline.resize(0);
+        FFormulaKind.resize(0);
+        FSharedIndex.resize(0);
         if (FRow == 0)
             FRow = 1;
-        const QString reference = Attribute(iAttributes, QLatin1StringView("r"));
+        const QStringView reference = AttributeView(iAttributes, QLatin1StringView("r"));
         if (reference.isEmpty()) {
             if (++FColumn > XlMaxColumns)
                 Fail(QStringLiteral("a cell lies beyond column XFD"));
         } else {
             int row = 0;
             if (!ParseCellName(reference, row, FColumn))
-                Fail(QStringLiteral("\"%1\" is no cell within A1:XFD1048576").arg(reference));
+                Fail(QStringLiteral("\"%1\" is no cell within A1:XFD1048576")
+                         .arg(reference.left(40)));
             if (row != FRow)
                 Fail(QStringLiteral("the cell %1 stands in row %2").arg(reference).arg(FRow));
         }
-        FType = Attribute(iAttributes, QLatin1StringView("t"));
+        const QStringView type = AttributeView(iAttributes, QLatin1StringView("t"));
+        FType = type.isEmpty() || type == u"n" ? TType::Number
+            : type == u"s"                     ? TType::Shared
+            : type == u"str"                   ? TType::Formula
+            : type == u"inlineStr"             ? TType::Inline
+            : type == u"b"                     ? TType::Boolean
+            : type == u"e"                     ? TType::Error
+                                               : TType::Other;
         const qint64 style = Number(iAttributes, QLatin1StringView("s"), 0, 1 << 30, 0);
         if (style > 0 && size_t(style) >= FReader.FXfToPool.size())
             Fail(QStringLiteral("the cell %1%2 names the cell format %3 past the table of %4")
@@ -955,35 +970,35 @@ private:
     void EndCell()
     {
         FInCell = false;
-        const QString where = ColumnLetters(FColumn) + QString::number(FRow);
+        const auto where = [&] { return ColumnLetters(FColumn) + QString::number(FRow); };
         QVariant value;
-        if (FType == u"s") {
+        if (FType == TType::Shared) {
             if (FHasValue) {
                 bool ok = false;
-                const qulonglong index = FValue.trimmed().toULongLong(&ok);
+                const qulonglong index = QStringView(FValue).trimmed().toULongLong(&ok);
                 if (!ok || index >= FReader.FStrings.size())
                     Fail(QStringLiteral("the cell %1 names the string %2 past the table of %3")
-                             .arg(where, FValue.left(20))
+                             .arg(where(), FValue.left(20))
                              .arg(FReader.FStrings.size()));
                 value = FReader.FStrings[size_t(index)];
             }
-        } else if (FType == u"str") {
+        } else if (FType == TType::Formula) {
             value = UnescapeFileText(FValue);
-        } else if (FType == u"inlineStr") {
+        } else if (FType == TType::Inline) {
             value = UnescapeFileText(FInline);
-        } else if (FType == u"b") {
+        } else if (FType == TType::Boolean) {
             if (FHasValue)
-                value = IsTrue(FValue.trimmed());
-        } else if (FType == u"e") {
+                value = IsTrue(QStringView(FValue).trimmed());
+        } else if (FType == TType::Error) {
             if (FHasValue)
                 value = CellErrorFromText(FValue.trimmed());
-        } else if (FType == u"d") {
-            value = FValue;
-        } else if (FHasValue && !FValue.trimmed().isEmpty()) {
+        } else if (FType == TType::Other) {
+            value = FValue; // a date as text, or a kind this reader does not know
+        } else if (FHasValue && !QStringView(FValue).trimmed().isEmpty()) {
             double number = 0;
             if (!ParseNumber(FValue, number))
                 Fail(QStringLiteral("the cell %1 holds \"%2\", no number")
-                         .arg(where, FValue.left(40)));
+                         .arg(where(), FValue.left(40)));
             value = number;
         }
         if (value.metaType().id() == QMetaType::QString && value.toString().isEmpty())
@@ -1041,7 +1056,8 @@ private:
     bool FHasValue = false;
     bool FHasFormula = false;
     quint32 FStyle = 0;
-    QString FType;
+    enum class TType { Number, Shared, Formula, Inline, Boolean, Error, Other };
+    TType FType = TType::Number;
     QString FText;
     QString FValue;
     QString FFormula;
