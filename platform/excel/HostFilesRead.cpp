@@ -1089,7 +1089,7 @@ void TWorkbookReader::ReadComments(THostWorksheet &ioSheet, const QString &iPart
     {
         TWorkbookReader &Reader;
         THostWorksheet &Sheet;
-        TTextCollector Text_;
+        TTextCollector Runs;
         int Row = 0;
         int Column = 0;
         bool In = false;
@@ -1103,7 +1103,7 @@ void TWorkbookReader::ReadComments(THostWorksheet &ioSheet, const QString &iPart
                              .arg(reference));
                 In = true;
             } else if (In) {
-                Text_.Start(name);
+                Runs.Start(name);
             }
         }
         void End(QStringView iName, int)
@@ -1115,13 +1115,13 @@ void TWorkbookReader::ReadComments(THostWorksheet &ioSheet, const QString &iPart
                     Reader.CountCell();
                 TCell &cell = Sheet.Store().Obtain(Row, Column);
                 TCellExtra &extra = Sheet.Store().ObtainExtra(cell);
-                extra.Comment = Text_.Take();
+                extra.Comment = Runs.Take();
                 extra.HasComment = true;
             } else if (In) {
-                Text_.End(name);
+                Runs.End(name);
             }
         }
-        void Text(QStringView iText) { Text_.Text(iText); }
+        void Text(QStringView iText) { Runs.Text(iText); }
     } handler { *this, ioSheet, {} };
     ParseXml(FZip, iPart, FLimits, handler);
 }
@@ -1140,7 +1140,7 @@ void TWorkbookReader::ReadDrawing(THostWorksheet &ioSheet, const QString &iPart)
         std::vector<TAnchor> Anchors;
         bool InFrom = false;
         QString Field;
-        QString Text_;
+        QString Digits;
         void Start(QStringView iName, const QXmlStreamAttributes &iAttributes, int)
         {
             const QStringView name = LocalName(iName);
@@ -1152,7 +1152,7 @@ void TWorkbookReader::ReadDrawing(THostWorksheet &ioSheet, const QString &iPart)
                 InFrom = true;
             else if (InFrom && (name == u"col" || name == u"row")) {
                 Field = name.toString();
-                Text_.clear();
+                Digits.clear();
             } else if (name == u"cNvPr")
                 Anchors.back().Name = Attribute(iAttributes, QLatin1StringView("name"));
             else if (name == u"chart")
@@ -1165,11 +1165,11 @@ void TWorkbookReader::ReadDrawing(THostWorksheet &ioSheet, const QString &iPart)
                 InFrom = false;
             } else if (!Field.isEmpty() && name == Field) {
                 bool ok = false;
-                const int value = Text_.trimmed().toInt(&ok);
+                const int value = Digits.trimmed().toInt(&ok);
                 const int limit = Field == u"row" ? XlMaxRows : XlMaxColumns;
                 if (!ok || value < 0 || value >= limit)
                     Fail(QStringLiteral("a drawing stands at %1 %2, beyond the sheet")
-                             .arg(Field, Text_.left(20)));
+                             .arg(Field, Digits.left(20)));
                 (Field == u"row" ? Anchors.back().Row : Anchors.back().Column) = value;
                 Field.clear();
             }
@@ -1177,7 +1177,7 @@ void TWorkbookReader::ReadDrawing(THostWorksheet &ioSheet, const QString &iPart)
         void Text(QStringView iText)
         {
             if (!Field.isEmpty())
-                Text_ += iText;
+                Digits += iText;
         }
     } handler;
     ParseXml(FZip, iPart, FLimits, handler);
@@ -1203,7 +1203,7 @@ void TWorkbookReader::ReadChart(THostChartObject &ioChart, const QString &iPart)
         bool InSeries = false;
         bool InFormula = false;
         bool InLiteral = false;
-        QString Text_;
+        QString Buffer;
         void Start(QStringView iName, const QXmlStreamAttributes &iAttributes, int iDepth)
         {
             const QStringView name = LocalName(iName);
@@ -1228,11 +1228,11 @@ void TWorkbookReader::ReadChart(THostChartObject &ioChart, const QString &iPart)
                 PartDepth = iDepth;
             } else if (InSeries && !Part.isEmpty() && name == u"f") {
                 InFormula = true;
-                Text_.clear();
+                Buffer.clear();
             } else if (InSeries && Part == u"tx" && name == u"v" && iDepth == PartDepth + 1) {
                 // A name given as text; the cached text of a reference lies deeper.
                 InLiteral = true;
-                Text_.clear();
+                Buffer.clear();
             }
         }
         void End(QStringView iName, int)
@@ -1244,7 +1244,7 @@ void TWorkbookReader::ReadChart(THostChartObject &ioChart, const QString &iPart)
                 Part.clear();
             } else if (InFormula && name == u"f") {
                 InFormula = false;
-                const QString reference = Text_.trimmed();
+                const QString reference = Buffer.trimmed();
                 if (Part == u"tx")
                     Series.back().Name = reference;
                 else if (Part == u"cat")
@@ -1253,7 +1253,7 @@ void TWorkbookReader::ReadChart(THostChartObject &ioChart, const QString &iPart)
                     Series.back().Values = reference;
             } else if (InLiteral && name == u"v") {
                 InLiteral = false;
-                QString literal = UnescapeFileText(Text_);
+                QString literal = UnescapeFileText(Buffer);
                 literal.replace(QStringLiteral("\""), QStringLiteral("\"\""));
                 Series.back().Name = u'"' + literal + u'"';
             }
@@ -1261,7 +1261,7 @@ void TWorkbookReader::ReadChart(THostChartObject &ioChart, const QString &iPart)
         void Text(QStringView iText)
         {
             if (InFormula || InLiteral)
-                Text_ += iText;
+                Buffer += iText;
         }
     } handler;
     ParseXml(FZip, iPart, FLimits, handler);
