@@ -179,6 +179,91 @@ protected:
     ~IRange() = default;
 };
 
+// One series of a chart: "=SERIES(name,categories,values,order)" with sheet-qualified absolute
+// references ('My Data'!$B$2:$B$4); name and categories may be empty.
+class ISeries : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{6C3E7A51-2B0F-4C0E-9E55-7B8C0D0A4E21}");
+    virtual QString Formula() = 0;
+
+protected:
+    ~ISeries() = default;
+};
+
+class ISeriesCollection : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{0F5B7F0E-3A58-4C7B-8E0D-1A2B9C6E5D43}");
+    virtual int Count() = 0;
+    virtual TComPtr<ISeries> Item(int iIndex) = 0;
+
+protected:
+    ~ISeriesCollection() = default;
+};
+
+class IChart : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{4B1D8E22-6F3A-4D1C-A0B7-2E9F5C3D7A65}");
+    virtual TComPtr<ISeriesCollection> SeriesCollection() = 0;
+    // Replaces the series by those of the range's one area: with xlColumns the first row gives
+    // the series names, the first column the categories when it holds text, one series per
+    // remaining column; xlRows is the transpose.
+    virtual void SetSourceData(IRange *iSource, int iPlotBy = xlColumns) = 0;
+
+protected:
+    ~IChart() = default;
+};
+
+// A chart embedded in a worksheet; its shape has the same name.
+class IChartObject : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{9A2C6D13-5E7B-4F80-B1C4-3D6E8F0A2B87}");
+    virtual QString Name() = 0;
+    virtual TComPtr<IChart> Chart() = 0;
+
+protected:
+    ~IChartObject() = default;
+};
+
+class IChartObjects : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{2E7F9B34-8C1D-4A63-9D25-6F0B1E3C5A98}");
+    virtual int Count() = 0;
+    virtual TComPtr<IChartObject> Item(int iIndex) = 0;
+    // Exactly as named.
+    virtual TComPtr<IChartObject> Item(const QString &iName) = 0;
+
+protected:
+    ~IChartObjects() = default;
+};
+
+class IShape : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{7D4A1F56-0B9E-4C27-8E31-5A6C2D8F4B09}");
+    // msoChart for a chart.
+    virtual int Type() = 0;
+    virtual QString Name() = 0;
+
+protected:
+    ~IShape() = default;
+};
+
+class IShapes : public IDispatch
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{C5E8B267-1D3F-4A90-8B42-7E9D0F6A1C3B}");
+    virtual int Count() = 0;
+    virtual TComPtr<IShape> Item(int iIndex) = 0;
+
+protected:
+    ~IShapes() = default;
+};
+
 class IOutline : public IDispatch
 {
 public:
@@ -206,6 +291,10 @@ public:
     virtual TComPtr<IRange> Rows() = 0;
     virtual void Activate() = 0;
     virtual TComPtr<IOutline> Outline() = 0;
+    // The embedded charts, in the order they were made.
+    virtual TComPtr<IShapes> Shapes() = 0;
+    virtual TComPtr<IChartObjects> ChartObjects() = 0;
+    TComPtr<IChartObject> ChartObjects(const QString &iName) { return ChartObjects()->Item(iName); }
 
 protected:
     ~IWorksheet() = default;
@@ -241,6 +330,12 @@ public:
     virtual void SetComments(const QString &iComments) = 0;
     virtual TComPtr<IWorksheets> Worksheets() = 0;
     virtual TComPtr<IWorksheet> ActiveSheet() = 0;
+    // Writes the workbook to Path and Name as an ".xlsx" file; Saved becomes True.
+    virtual void Save() = 0;
+    // Writes it to iFilename, which becomes its Name and Path; Saved becomes True.
+    virtual void SaveAs(const QString &iFilename) = 0;
+    // Writes a copy to iFilename; Name, Path and Saved stay as they are.
+    virtual void SaveCopyAs(const QString &iFilename) = 0;
 
 protected:
     ~IWorkbook() = default;
@@ -255,6 +350,30 @@ public:
     virtual TComPtr<IWorkbook> Item(int iIndex) = 0;
     // A new workbook with one sheet, made active.
     virtual TComPtr<IWorkbook> Add() = 0;
+    // Opens an ".xlsx" file as a new workbook, made active, after which WorkbookOpen fires.
+    // Throws, leaving the collection as it was, when the file cannot be read or a workbook of
+    // its name is open. Options as the object model's: Null (or Empty) is "not given";
+    // a password, a format, an origin, a delimiter or a converter is refused, and so are
+    // ReadOnly True and Editable False (every workbook here is editable).
+    virtual TComPtr<IWorkbook> Open(const QString &iFilename,
+                                    const QVariant &iUpdateLinks,
+                                    const QVariant &iReadOnly,
+                                    const QVariant &iFormat,
+                                    const QVariant &iPassword,
+                                    const QVariant &iWriteResPassword,
+                                    const QVariant &iIgnoreReadOnlyRecommended,
+                                    const QVariant &iOrigin,
+                                    const QVariant &iDelimiter,
+                                    const QVariant &iEditable,
+                                    const QVariant &iNotify,
+                                    const QVariant &iConverter,
+                                    const QVariant &iAddToMru,
+                                    int iLcid)
+        = 0;
+    TComPtr<IWorkbook> Open(const QString &iFilename)
+    {
+        return Open(iFilename, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0);
+    }
 
 protected:
     ~IWorkbooks() = default;

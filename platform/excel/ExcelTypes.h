@@ -44,6 +44,18 @@ constexpr int xlSummaryBelow = 1;
 
 constexpr int msoLanguageIDUI = 2;
 
+// Shapes and charts.
+constexpr int msoChart = 3;
+constexpr int xlRows = 1;
+constexpr int xlColumns = 2;
+constexpr int xlArea = 1;
+constexpr int xlLine = 4;
+constexpr int xlPie = 5;
+constexpr int xlColumnClustered = 51;
+constexpr int xlBarClustered = 57;
+// At most this many series in one chart; SetSourceData keeps the first ones.
+constexpr int XlMaxChartSeries = 255;
+
 // Deepest outline level of a row or column.
 constexpr int XlMaxOutlineLevel = 7;
 

@@ -348,6 +348,14 @@ QString CellConstantText(const QVariant &iValue)
     }
 }
 
+QVariant CellErrorFromText(const QString &iText)
+{
+    for (const TErrorText &error : ErrorTexts)
+        if (iText == QLatin1String(error.Text))
+            return VarError(error.Code);
+    return VarError(XL_ERR_VALUE);
+}
+
 namespace {
 
 // Maps the separators of a number format, leaving quoted texts, escaped characters and

@@ -135,6 +135,8 @@ void CheckCellValue(const QVariant &iValue);
 QVariant CellValueFromWrite(const QVariant &iValue, bool iTextCell);
 // The text that Formula gives for a constant.
 QString CellConstantText(const QVariant &iValue);
+// The error value of an error's text ("#N/A"); #VALUE! for a text that names none.
+QVariant CellErrorFromText(const QString &iText);
 
 // Number formats between the host's separators and the invariant ones (quoted texts, escaped
 // characters and bracketed sections keep theirs).

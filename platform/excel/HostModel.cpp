@@ -1,6 +1,7 @@
 #include "platform/excel/HostModel.h"
 
 #include "platform/com/ComVariant.h"
+#include "platform/excel/HostCharts.h"
 
 #include <QLocale>
 #include <QMetaObject>
@@ -51,6 +52,32 @@ public:
     TComPtr<IWorkbook> Add() override
     {
         return TComPtr<IWorkbook>::Share(FApplication->AddWorkbook());
+    }
+    TComPtr<IWorkbook> Open(const QString &iFilename,
+                            const QVariant &,
+                            const QVariant &iReadOnly,
+                            const QVariant &iFormat,
+                            const QVariant &iPassword,
+                            const QVariant &iWriteResPassword,
+                            const QVariant &,
+                            const QVariant &iOrigin,
+                            const QVariant &iDelimiter,
+                            const QVariant &iEditable,
+                            const QVariant &,
+                            const QVariant &iConverter,
+                            const QVariant &,
+                            int) override
+    {
+        const auto given = [](const QVariant &iOption) {
+            return !VarIsClear(iOption) && !VarIsMissing(iOption);
+        };
+        if (given(iFormat) || given(iPassword) || given(iWriteResPassword) || given(iOrigin)
+            || given(iDelimiter) || given(iConverter))
+            throw TExcelError(QStringLiteral("Open takes no format, password, origin, delimiter "
+                                             "or converter here."));
+        if ((given(iReadOnly) && iReadOnly.toBool()) || (given(iEditable) && !iEditable.toBool()))
+            throw TExcelError(QStringLiteral("Open cannot open a workbook read-only here."));
+        return TComPtr<IWorkbook>::Share(FApplication->OpenWorkbook(iFilename));
     }
 
 private:
@@ -173,6 +200,8 @@ THostWorksheet::THostWorksheet(THostWorkbook *iWorkbook, TSheetId iId, const QSt
 THostWorksheet::~THostWorksheet()
 {
     Detach();
+    for (const TComPtr<THostChartObject> &chart : FCharts)
+        chart->Detach();
 }
 
 void THostWorksheet::CheckAlive() const
@@ -200,6 +229,9 @@ void THostWorksheet::Detach()
         application->UnregisterSheet(FId);
     }
     FWorkbook = nullptr;
+    for (const TComPtr<THostChartObject> &chart : FCharts)
+        chart->Detach();
+    FCharts.clear();
     FStore.Reset();
     FRowFlags.clear();
     FColumnFlags.clear();
@@ -339,6 +371,12 @@ void THostWorkbook::Close()
     if (!FApplication)
         throw TExcelError(QStringLiteral("The workbook \"%1\" is closed.").arg(FName));
     FApplication->CloseWorkbook(this);
+}
+
+void THostWorkbook::SetFile(const QString &iName, const QString &iPath)
+{
+    FName = iName;
+    FPath = iPath;
 }
 
 void THostWorkbook::SetComments(const QString &iComments)

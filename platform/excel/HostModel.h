@@ -21,6 +21,7 @@ class THostWorkbook;
 constexpr TGuid HostRangeIid = ComGuid("{A1EC1ECE-0A19-471F-AD7C-131226603093}");
 class THostWorksheet;
 class THostRange;
+class THostChartObject;
 
 // IUnknown and a minimal IDispatch for one interface of the model.
 template<typename TInterface> class THostObject : public TComObject, public TInterface
@@ -136,6 +137,9 @@ public:
     TComPtr<IRange> Rows() override;
     void Activate() override;
     TComPtr<IOutline> Outline() override;
+    TComPtr<IShapes> Shapes() override;
+    TComPtr<IChartObjects> ChartObjects() override;
+    using IWorksheet::ChartObjects;
 
     // Host side.
     TSheetId Id() const { return FId; }
@@ -164,6 +168,14 @@ public:
     TLineFlags ColumnFlags(int iColumn) const { return FColumnFlags.value(iColumn); }
     // iColumns: the columns' flags, else the rows'.
     void SetLineFlags(bool iColumns, int iLine, const TLineFlags &iFlags);
+    const QHash<int, TLineFlags> &RowFlagMap() const { return FRowFlags; }
+    const QHash<int, TLineFlags> &ColumnFlagMap() const { return FColumnFlags; }
+
+    // Embedded charts in the order they were made. A new one is named "Chart n" with the
+    // first n from its position on that no chart of the sheet has.
+    const std::vector<TComPtr<THostChartObject>> &Charts() const { return FCharts; }
+    THostChartObject *FindChart(const QString &iName) const;
+    THostChartObject *AddChart(int iRow, int iColumn, const QString &iName = QString());
 
 private:
     THostWorkbook *FWorkbook; // Not owned; null once closed.
@@ -174,6 +186,7 @@ private:
     int FSummaryRow = xlSummaryBelow;
     QHash<int, TLineFlags> FRowFlags;
     QHash<int, TLineFlags> FColumnFlags;
+    std::vector<TComPtr<THostChartObject>> FCharts;
 };
 
 class THostWorkbook final : public THostObject<IWorkbook>
@@ -191,8 +204,13 @@ public:
     void SetComments(const QString &iComments) override;
     TComPtr<IWorksheets> Worksheets() override;
     TComPtr<IWorksheet> ActiveSheet() override;
+    void Save() override;
+    void SaveAs(const QString &iFilename) override;
+    void SaveCopyAs(const QString &iFilename) override;
 
     // Host side.
+    // The file's name and folder, after the workbook was saved as or opened from it.
+    void SetFile(const QString &iName, const QString &iPath);
     THostWorksheet *AddWorksheet(const QString &iName = QString());
     const std::vector<TComPtr<THostWorksheet>> &Sheets() const { return FSheets; }
     THostWorksheet *FindSheet(const QString &iName) const;
@@ -261,6 +279,13 @@ public:
     bool DoubleClick(IRange *iTarget);
     void RaiseWorkbookOpen(IWorkbook *iWorkbook);
     void RaiseWorkbookNewChart(IWorkbook *iWorkbook, IDispatch *iChart);
+    // The window's Insert Chart: a chart of the range's cells beside them, then
+    // WorkbookNewChart with it. Plots by columns unless the range is wider than high.
+    TComPtr<IChart> InsertChart(IRange *iSource);
+    // Workbooks.Open: reads the file into a new workbook, adds it, makes it active and fires
+    // WorkbookOpen. Throws, adding nothing, when a workbook of the file's name is open or the
+    // file cannot be read.
+    THostWorkbook *OpenWorkbook(const QString &iFilename);
     void SetEditMode(bool iEditing);
     bool EditMode() const { return FEditMode; }
     void SetSeparators(QChar iDecimal, QChar iThousands);

@@ -583,6 +583,18 @@ void TFormulaEngine::SetFormulas(const QList<QPair<TCellPos, QString>> &iFormula
     FData->Run(std::move(work));
 }
 
+bool TFormulaEngine::LoadFormula(const TCellPos &iCell, const QString &iText)
+{
+    std::unique_ptr<TFormulaNode> root;
+    try {
+        root = ParseFormula(iText);
+    } catch (const TFormulaSyntaxError &) {
+        return false;
+    }
+    FData->Place(iCell, std::move(root));
+    return true;
+}
+
 void TFormulaEngine::RemoveFormula(const TCellPos &iCell)
 {
     FData->Remove(iCell);

@@ -100,6 +100,10 @@ public:
     // Many cells at once (a block fill): each parsed and stored first, then evaluated once
     // each in dependency order, then dependents (automatic). All or nothing on a syntax error.
     void SetFormulas(const QList<QPair<TCellPos, QString>> &iFormulas);
+    // Puts a formula into a cell without evaluating it or its dependents: a workbook read from
+    // a file keeps its stored results until the next calculation. False, changing nothing,
+    // when iText does not parse.
+    bool LoadFormula(const TCellPos &iCell, const QString &iText);
     // The cell holds no formula any more (a constant was written, the cell was cleared).
     void RemoveFormula(const TCellPos &iCell);
     void RemoveFormulas(const TCellRect &iRange);
