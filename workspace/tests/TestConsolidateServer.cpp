@@ -462,81 +462,52 @@ TEST_F(ConsolidateServer, CommandLinesOfTheFourKinds)
 // notice goes out; a value of blanks counts as empty, an inactive field as a field.
 TEST_F(ConsolidateServer, ChecksSendNothing)
 {
+    enum TKind { Tree, Formula, Records, Totals };
     const struct
     {
         const char *Name;
-        std::function<TConsolidate *(ConsolidateServer &)> Build;
+        TKind Kind;
+        const char *Table, *Dimension, *Second; // Second: the tree or the formula
         const char *Error;
     } cases[] = {
-        { "tree without table",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateTree>("C");
-              c->SetTable(" ");
-              return c;
-          },
-          "No table." },
-        { "tree dimension of blanks",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateTree>("C");
-              c->SetTable("Sales");
-              c->SetDimension("  ");
-              return c;
-          },
-          "No dimension." },
-        { "tree without tree",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateTree>("C");
-              c->SetTable("Sales");
-              c->SetDimension("Product");
-              return c;
-          },
-          "No tree." },
-        { "tree without fields",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateTree>("C");
-              c->SetTable("Sales");
-              c->SetDimension("Product");
-              c->SetTree("Groups");
-              return c;
-          },
-          "No fields." },
-        { "formula without dimension",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateFormula>("C");
-              c->SetTable("Sales");
-              c->SetFormula("Share");
-              return c;
-          },
-          "No dimension." },
-        { "formula without formula",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateFormula>("C");
-              c->SetTable("Sales");
-              c->SetDimension("Region");
-              return c;
-          },
-          "No formula." },
-        { "records without table, without fields",
-          [](ConsolidateServer &t) { return t.Make<TConsolidateRecords>("C"); },
-          "No table." },
-        { "records without fields",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateRecords>("C");
-              c->SetTable("Sales");
-              return c;
-          },
-          "No fields." },
-        { "records with totals without fields",
-          [](ConsolidateServer &t) {
-              auto *c = t.Make<TConsolidateRecordsWithTotals>("C");
-              c->SetTable("Sales");
-              return c;
-          },
-          "No fields." },
+        { "tree without table", Tree, " ", "", "", "No table." },
+        { "tree dimension of blanks", Tree, "Sales", "  ", "", "No dimension." },
+        { "tree without tree", Tree, "Sales", "Product", "", "No tree." },
+        { "tree without fields", Tree, "Sales", "Product", "Groups", "No fields." },
+        { "formula without dimension", Formula, "Sales", "", "Share", "No dimension." },
+        { "formula without formula", Formula, "Sales", "Region", " ", "No formula." },
+        { "formula without fields", Formula, "Sales", "Region", "Share", "No fields." },
+        { "records without table, without fields", Records, "", "", "", "No table." },
+        { "records without fields", Records, "Sales", "", "", "No fields." },
+        { "records with totals without table", Totals, "\t", "", "", "No table." },
+        { "records with totals without fields", Totals, "Sales", "", "", "No fields." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        TConsolidate *consolidate = c.Build(*this);
+        TConsolidate *consolidate = nullptr;
+        switch (c.Kind) {
+        case Tree: {
+            auto *tree = Make<TConsolidateTree>("C");
+            tree->SetDimension(c.Dimension);
+            tree->SetTree(c.Second);
+            consolidate = tree;
+            break;
+        }
+        case Formula: {
+            auto *formula = Make<TConsolidateFormula>("C");
+            formula->SetDimension(c.Dimension);
+            formula->SetFormula(c.Second);
+            consolidate = formula;
+            break;
+        }
+        case Records:
+            consolidate = Make<TConsolidateRecords>("C");
+            break;
+        case Totals:
+            consolidate = Make<TConsolidateRecordsWithTotals>("C");
+            break;
+        }
+        consolidate->SetTable(c.Table);
         FProbe->Notices.clear();
         QString error = "stale";
         EXPECT_FALSE(consolidate->Connect(error));
