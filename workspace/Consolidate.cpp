@@ -1,13 +1,18 @@
 #include "workspace/Consolidate.h"
 
+#include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilCommand.h"
 #include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilMessageSink.h"
 #include "core/logic/UtilString.h"
+#include "core/logic/UtilTranslate.h"
 #include "workspace/ConsolidateLayout.h"
 #include "workspace/Filter.h"
 #include "workspace/InputFilter.h"
+#include "workspace/UtilInput.h"
 #include "workspace/UtilPropertyInfo.h"
 #include "workspace/UtilVisual.h"
+#include "workspace/UtilWorkspaceCommand.h"
 #include "workspace/Workspace.h"
 
 #include <QLocale>
@@ -120,6 +125,187 @@ const TPropertyTable *TConsolidate::PropertyTable()
         },
     };
     return &table;
+}
+
+bool TConsolidate::Connect(QString &oError)
+{
+    oError.clear();
+    FConnected = false;
+    FCommand->Clear();
+    if (!CheckCommand(oError))
+        return false;
+    ClearLoadedFieldItems();
+    QStringList &lines = FCommand->Input();
+    AddHeaderLines(lines);
+    AddFieldLines(lines);
+    const TWorkspace *workspace = Workspace();
+    if (workspace && !FVisualScript.isEmpty())
+        AddVisualScriptLines(workspace, *FCommand, FVisualScript);
+    if (!FFilters->Query(lines, oError) || !CheckCommandInput(lines, oError)
+        || !FCommand->Run(false, oError)) {
+        // Disconnect clears the command, and with it what was built.
+        Disconnect();
+        return false;
+    }
+    LoadInput();
+    FConnected = true;
+    SendWorkspaceNotice(nkConnect, DesignName() + QStringLiteral("_Connect"));
+    return true;
+}
+
+bool TConsolidate::CheckConnect(QString &oError)
+{
+    if (FConnected)
+        return true;
+    oError.clear();
+    return Connect(oError);
+}
+
+bool TConsolidate::CheckConnect()
+{
+    QString error;
+    if (CheckConnect(error))
+        return true;
+    ReportMessage(error);
+    return false;
+}
+
+bool TConsolidate::CheckTable(QString &oError) const
+{
+    if (!TrimText(FTable).isEmpty())
+        return true;
+    oError = TranslateText(QStringLiteral("No table."));
+    return false;
+}
+
+bool TConsolidate::CheckFields(QString &oError) const
+{
+    if (FFields->Count() > 0)
+        return true;
+    oError = TranslateText(QStringLiteral("No fields."));
+    return false;
+}
+
+void TConsolidate::AddFieldLines(QStringList &ioLines)
+{
+    for (int i = 0; i < FFields->Count(); ++i)
+        AddFieldLine(ioLines, FFields->Items(i));
+}
+
+void TConsolidate::AddFieldLine(QStringList &ioLines, TFieldItem *iFieldItem, bool iTotal)
+{
+    if (!iFieldItem->Active())
+        return;
+    const TFieldLineStyle style = FieldLineStyle();
+    const QString reference = u'[' + iFieldItem->Field() + QStringLiteral("].[")
+        + iFieldItem->Caption() + QStringLiteral("].[");
+    if (iFieldItem->IsDimension()) {
+        if (style != flAggregate)
+            ioLines.append(
+                (iTotal ? QStringLiteral("TOTALDIMENSION=") : QStringLiteral("DIMENSION="))
+                + reference + iFieldItem->Format() + u']');
+    } else if (iFieldItem->IsCalc()) {
+        ioLines.append(
+            (iFieldItem->IsDouble() ? QStringLiteral("CALCDOUBLE=") : QStringLiteral("CALCSTRING="))
+            + reference + FieldDivisionToText(iFieldItem->Division()) + u']');
+    } else if (!iFieldItem->HasGroup()) {
+        ioLines.append(FieldCalcToText(iFieldItem->Calc()).toUpper() + u'=' + reference
+                       + FieldDivisionToText(iFieldItem->Division()) + u']');
+    } else {
+        QString line = FieldCalcToGroupText(iFieldItem->Calc()).toUpper() + u'=' + reference
+            + FieldDivisionToText(iFieldItem->Division()) + QStringLiteral("],[")
+            + QString::number(iFieldItem->DateOffset()) + QStringLiteral("].[")
+            + FieldDateCalcToText(iFieldItem->DateCalc()) + u']';
+        const TGroupCollection *groups = iFieldItem->Groups();
+        for (int i = 0; i < groups->Count(); ++i) {
+            const QString text = groups->Items(i)->CommandText();
+            if (!text.isEmpty())
+                line += u',' + text;
+        }
+        ioLines.append(line);
+    }
+    if (style != flAggregate && iFieldItem->Sort() != fsNone) {
+        const QString caption = iFieldItem->Caption();
+        ioLines.append(QStringLiteral("SORT=[")
+                       + (caption.isEmpty() ? iFieldItem->Field() : caption) + QStringLiteral("].[")
+                       + FieldSortToText(iFieldItem->Sort()) + u']');
+    }
+    iFieldItem->SetCommandIndex(FAutoFields + int(FLoadedFieldItems.size()));
+    AddLoadedFieldItem(iFieldItem);
+}
+
+void TConsolidate::TInputGiven::Add(const QString &iDimension)
+{
+    if (!ContainsTextNoCase(Dimensions, iDimension))
+        Dimensions.append(iDimension);
+    if (DateDimensions && ContainsTextNoCase(*DateDimensions, iDimension))
+        Date = true;
+    if (TimeDimensions && ContainsTextNoCase(*TimeDimensions, iDimension))
+        Time = true;
+}
+
+void TConsolidate::AddInputHeader(QStringList &ioList,
+                                  TInputKind iInputKind,
+                                  const TFieldItem *iFieldItem,
+                                  const QString &iValue) const
+{
+    QString word;
+    bool create = false;
+    InputKindToCommand(iInputKind, word, create);
+    const bool set = iInputKind == ikRecord;
+    ioList.append(set ? QStringLiteral("SET RECORD") : QStringLiteral("SPREAD RECORDS"));
+    ioList.append(QStringLiteral("TABLE=[") + FTable + u']');
+    if (!FSubtable.isEmpty())
+        ioList.append(QStringLiteral("SUBTABLE=[") + FSubtable + u']');
+    ioList.append(word + QStringLiteral("=[") + iFieldItem->Field() + QStringLiteral("].[") + iValue
+                  + u']');
+    if (!set) {
+        const QString flag = create ? QStringLiteral("True") : QStringLiteral("False");
+        ioList.append(QStringLiteral("CREATE=") + flag);
+        ioList.append(QStringLiteral("NEEDALLDIMENSIONS=") + flag);
+    }
+}
+
+QString TConsolidate::RecordItem(int iRecord, int iColumn) const
+{
+    const QString value = FCommand->Table().GetValue(iRecord, iColumn).toString();
+    const qsizetype mark = value.indexOf(u'=');
+    return mark < 0 ? value : value.first(mark);
+}
+
+void TConsolidate::AddInputItemLine(QStringList &, bool, int, TInputGiven &) const { }
+
+void TConsolidate::InputCommand(const TFieldItem *iFieldItem,
+                                int iRecord,
+                                const QString &iValue,
+                                QStringList &iList) const
+{
+    if (!iFieldItem)
+        return;
+    const qsizetype start = iList.size();
+    const bool set = iFieldItem->InputKind() == ikRecord;
+    AddInputHeader(iList, iFieldItem->InputKind(), iFieldItem, iValue);
+    TInputGiven given;
+    for (const TFieldItem *field : FLoadedFieldItems) {
+        if (!field->IsDimension())
+            continue;
+        const QString item = RecordItem(iRecord, field->CommandIndex());
+        if (item.isEmpty())
+            continue;
+        const QString line = (set ? QStringLiteral("ITEM=[") : QStringLiteral("FILTER=["))
+            + field->Field() + QStringLiteral("].[") + item + u']';
+        if (ContainsTextNoCase(iList, line))
+            continue;
+        iList.append(line);
+        given.Add(field->Field());
+    }
+    AddInputItemLine(iList, set, iRecord, given);
+    iFieldItem->InputFilter()->LoadFilter(set, iList, given.Dimensions, given.Date, given.Time);
+    FInputFilter->LoadFilter(set, iList, given.Dimensions, given.Date, given.Time);
+    // The caller keeps the lines and sends them later: none at all for a crafted value.
+    QString error;
+    if (!CheckCommandInput(iList.sliced(start), error))
+        iList.resize(start);
 }
 
 void TConsolidate::Disconnect()

@@ -28,6 +28,15 @@ public:
     const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
+    // Builds the kind's command (header, field, visual and filter lines), runs it and keeps
+    // the answer: then LoadInput, Connected and nkConnect "<DesignName>_Connect". A failed check
+    // sends nothing and changes nothing else; a failed filter query or run (or a value holding
+    // a line break) disconnects. False with the error text.
+    virtual bool Connect(QString &oError);
+    // True at once when connected; else Connect.
+    bool CheckConnect(QString &oError);
+    // The same; a failure is shown in the message dialog.
+    bool CheckConnect();
     // Nothing while loading or being destroyed; else the command is cleared, Connected becomes
     // false and nkDisconnect goes out, connected or not.
     virtual void Disconnect();
@@ -102,6 +111,16 @@ public:
     // LoadInputFilter, then every field's own input filter from its groups.
     void LoadInput();
 
+    // Appends to iList the write-back command for iValue of iFieldItem in record iRecord of
+    // the current result: "SET RECORD" for ikRecord, else "SPREAD RECORDS"; the items of the
+    // record's dimension fields (equal lines once, letter case ignored), the tree or formula
+    // item, then the lines of the field's and the consolidation's input filters. Nothing is
+    // sent; nothing is appended when a value holds a line break.
+    void InputCommand(const TFieldItem *iFieldItem,
+                      int iRecord,
+                      const QString &iValue,
+                      QStringList &iList) const;
+
     // The conditional record colours of the layout for iFieldItem's value in record iRecord of
     // the result: a text value read with the user's locale. False for no colour, and for a
     // value the result does not hold.
@@ -119,6 +138,46 @@ protected:
         ChangeValue(*this, ioField, iValue);
     }
     void SetConnected(bool iConnected) { FConnected = iConnected; }
+
+    // What one write-back command has given so far: the dimensions (letter case ignored) and
+    // whether a date or a time dimension is among them.
+    struct TInputGiven
+    {
+        QStringList Dimensions;
+        bool Date = false;
+        bool Time = false;
+        void Add(const QString &iDimension);
+    };
+    // The command word, TABLE, SUBTABLE and the value line of a write-back command.
+    void AddInputHeader(QStringList &ioList,
+                        TInputKind iInputKind,
+                        const TFieldItem *iFieldItem,
+                        const QString &iValue) const;
+    // The item of the result's record in a column: the text before the first "=".
+    QString RecordItem(int iRecord, int iColumn) const;
+    // The tree or formula item of the record (step of the two aggregating kinds).
+    virtual void
+    AddInputItemLine(QStringList &ioList, bool iSet, int iRecord, TInputGiven &ioGiven) const;
+
+    // How the field lines of a kind look: a records kind writes DIMENSION and SORT lines, the
+    // records-with-totals kind TOTALDIMENSION lines for its totals as well, the tree and the
+    // formula kind no line for a dimension field and no SORT lines.
+    enum TFieldLineStyle : quint8 { flRecords, flTotals, flAggregate };
+
+    // The kind's checks in order: false with the translated message of the first that fails.
+    virtual bool CheckCommand(QString &oError) const = 0;
+    // The command word and the header lines of the kind.
+    virtual void AddHeaderLines(QStringList &ioLines) const = 0;
+    virtual TFieldLineStyle FieldLineStyle() const = 0;
+    // The lines of every active field in collection order.
+    virtual void AddFieldLines(QStringList &ioLines);
+    // The lines of one field, unless it is inactive; it takes the next result column and joins
+    // LoadedFieldItems. iTotal: a total dimension of the records-with-totals kind.
+    void AddFieldLine(QStringList &ioLines, TFieldItem *iFieldItem, bool iTotal = false);
+    // "No table." when Table is empty after trimming.
+    bool CheckTable(QString &oError) const;
+    // "No fields." when the collection holds no field at all.
+    bool CheckFields(QString &oError) const;
 
     int FAutoFields = 0;
     int FAutoFieldLevel = -1;

@@ -1,6 +1,7 @@
 #include "workspace/ConsolidateKinds.h"
 
 #include "core/logic/UtilString.h"
+#include "core/logic/UtilTranslate.h"
 #include "workspace/ConsolidateLayout.h"
 #include "workspace/UtilPropertyInfo.h"
 
@@ -45,6 +46,28 @@ int CompareTotal(const TFieldItem *iLeft, const TFieldItem *iRight)
     if (const int caption = CompareTextNoCase(iLeft->Caption(), iRight->Caption()))
         return caption;
     return CompareTextNoCase(iLeft->Uid(), iRight->Uid());
+}
+
+// False with the translated iMessage when iValue is empty after trimming.
+bool CheckValue(const QString &iValue, const char *iMessage, QString &oError)
+{
+    if (!TrimText(iValue).isEmpty())
+        return true;
+    oError = TranslateText(QLatin1StringView(iMessage));
+    return false;
+}
+
+// "KEY=True" or "KEY=False".
+QString BoolLine(const char *iKey, bool iValue)
+{
+    return QLatin1StringView(iKey) + (iValue ? QStringLiteral("=True") : QStringLiteral("=False"));
+}
+
+// "KEY=[value]" when the value is not the empty string (blanks are sent).
+void AddSetLine(QStringList &ioLines, const char *iKey, const QString &iValue)
+{
+    if (!iValue.isEmpty())
+        ioLines.append(QLatin1StringView(iKey) + QStringLiteral("=[") + iValue + u']');
 }
 
 } // namespace
@@ -234,4 +257,136 @@ void TConsolidateRecordsWithTotals::SaveTotals(const TFieldItemArray &iTotals)
         if (item->IsDimension())
             item->SetTotalIndex(int(iTotals.indexOf(item)));
     }
+}
+
+// Commands
+
+bool TConsolidateTree::CheckCommand(QString &oError) const
+{
+    return CheckTable(oError) && CheckValue(FDimension, "No dimension.", oError)
+        && CheckValue(FTree, "No tree.", oError) && CheckFields(oError);
+}
+
+void TConsolidateTree::AddHeaderLines(QStringList &ioLines) const
+{
+    const TConsolidateLayout *layout = Layout();
+    ioLines.append(QStringLiteral("CONSOLIDATE TREE"));
+    ioLines.append(QStringLiteral("TABLE=[") + Table() + u']');
+    ioLines.append(QStringLiteral("TREE=[") + FDimension + QStringLiteral("].[") + FTree + u']');
+    AddSetLine(ioLines, "SUBTABLE", Subtable());
+    AddSetLine(ioLines, "SUBTREE", FSubtree);
+    AddSetLine(ioLines, "TABLECALCULATION", Tablecalculation());
+    AddSetLine(ioLines, "FORMAT", layout->Format());
+    ioLines.append(BoolLine("ITEMFACTOR", layout->ItemFactor()));
+    ioLines.append(BoolLine("SUMSONLY", layout->SumsOnly()));
+    ioLines.append(BoolLine("GROUPSTOFILTERS", GroupsToFilters()));
+    ioLines.append(QStringLiteral("LEVEL=") + QString::number(layout->Level()));
+    ioLines.append(BoolLine("NULLFACTOR", NullFactor()));
+    ioLines.append(BoolLine("NULLS", Nulls()));
+    ioLines.append(BoolLine("PARALLEL", Parallel()));
+}
+
+bool TConsolidateFormula::CheckCommand(QString &oError) const
+{
+    return CheckTable(oError) && CheckValue(FDimension, "No dimension.", oError)
+        && CheckValue(FFormula, "No formula.", oError) && CheckFields(oError);
+}
+
+void TConsolidateFormula::AddHeaderLines(QStringList &ioLines) const
+{
+    ioLines.append(QStringLiteral("CONSOLIDATE FORMULA"));
+    ioLines.append(QStringLiteral("TABLE=[") + Table() + u']');
+    AddSetLine(ioLines, "SUBTABLE", Subtable());
+    ioLines.append(QStringLiteral("FORMULA=[") + FDimension + QStringLiteral("].[") + FFormula
+                   + u']');
+    AddSetLine(ioLines, "TABLECALCULATION", Tablecalculation());
+    AddSetLine(ioLines, "FORMAT", Layout()->Format());
+    ioLines.append(BoolLine("GROUPSTOFILTERS", GroupsToFilters()));
+    ioLines.append(BoolLine("NULLFACTOR", NullFactor()));
+    ioLines.append(BoolLine("NULLS", Nulls()));
+    ioLines.append(BoolLine("PARALLEL", Parallel()));
+}
+
+namespace {
+
+// The header of the two records kinds after their command word.
+void AddRecordsHeader(const TConsolidate &iConsolidate, bool iGrandtotalLine, QStringList &ioLines)
+{
+    ioLines.append(QStringLiteral("TABLE=[") + iConsolidate.Table() + u']');
+    AddSetLine(ioLines, "SUBTABLE", iConsolidate.Subtable());
+    AddSetLine(ioLines, "TABLECALCULATION", iConsolidate.Tablecalculation());
+    if (iGrandtotalLine && !iConsolidate.Layout()->Grandtotal())
+        ioLines.append(QStringLiteral("GRANDTOTALPOSITION=[None]"));
+    ioLines.append(BoolLine("GROUPSTOFILTERS", iConsolidate.GroupsToFilters()));
+    ioLines.append(QStringLiteral("MAXRECORDS=")
+                   + QString::number(iConsolidate.Layout()->MaxRecords()));
+    ioLines.append(BoolLine("NULLFACTOR", iConsolidate.NullFactor()));
+    ioLines.append(BoolLine("NULLS", iConsolidate.Nulls()));
+    ioLines.append(BoolLine("PARALLEL", iConsolidate.Parallel()));
+}
+
+} // namespace
+
+bool TConsolidateRecords::CheckCommand(QString &oError) const
+{
+    return CheckTable(oError) && CheckFields(oError);
+}
+
+void TConsolidateRecords::AddHeaderLines(QStringList &ioLines) const
+{
+    ioLines.append(QStringLiteral("CONSOLIDATE RECORDS"));
+    AddRecordsHeader(*this, false, ioLines);
+}
+
+bool TConsolidateRecordsWithTotals::CheckCommand(QString &oError) const
+{
+    return CheckTable(oError) && CheckFields(oError);
+}
+
+void TConsolidateRecordsWithTotals::AddHeaderLines(QStringList &ioLines) const
+{
+    ioLines.append(QStringLiteral("CONSOLIDATE RECORDS WITH TOTALS"));
+    AddRecordsHeader(*this, true, ioLines);
+}
+
+void TConsolidateRecordsWithTotals::AddFieldLines(QStringList &ioLines)
+{
+    TFieldItemArray totals;
+    LoadTotals(totals);
+    for (TFieldItem *item : std::as_const(totals))
+        AddFieldLine(ioLines, item, true);
+    // Not only the fields whose TotalIndex is -1: a total dimension turned into a value field
+    // keeps its TotalIndex, and a duplicate total is not among the totals either.
+    for (int i = 0; i < Fields()->Count(); ++i) {
+        TFieldItem *item = Fields()->Items(i);
+        if (!totals.contains(item))
+            AddFieldLine(ioLines, item);
+    }
+}
+
+// Write-back
+
+void TConsolidateTree::AddInputItemLine(QStringList &ioList,
+                                        bool iSet,
+                                        int iRecord,
+                                        TInputGiven &ioGiven) const
+{
+    const QString item = RecordItem(iRecord, AutoFieldItem());
+    // Always added: a node of the tree is no dimension field's item.
+    ioList.append(iSet ? QStringLiteral("ITEM=[") + FDimension + QStringLiteral("].[") + item + u']'
+                       : QStringLiteral("FILTERTREE=[") + FDimension + QStringLiteral("].[") + FTree
+                          + QStringLiteral("].[") + item + u']');
+    ioGiven.Add(FDimension);
+}
+
+void TConsolidateFormula::AddInputItemLine(QStringList &ioList,
+                                           bool iSet,
+                                           int iRecord,
+                                           TInputGiven &ioGiven) const
+{
+    const QString line = (iSet ? QStringLiteral("ITEM=[") : QStringLiteral("FILTER=[")) + FDimension
+        + QStringLiteral("].[") + RecordItem(iRecord, AutoFieldItem()) + u']';
+    if (!ContainsTextNoCase(ioList, line))
+        ioList.append(line);
+    ioGiven.Add(FDimension);
 }

@@ -33,6 +33,13 @@ public:
     void SetDimensionTree(const QString &iValue);
 
 protected:
+    bool CheckCommand(QString &oError) const override;
+    void AddHeaderLines(QStringList &ioLines) const override;
+    TFieldLineStyle FieldLineStyle() const override { return flAggregate; }
+    void AddInputItemLine(QStringList &ioList,
+                          bool iSet,
+                          int iRecord,
+                          TInputGiven &ioGiven) const override;
     ~TConsolidateTree() override;
 
 private:
@@ -66,6 +73,13 @@ public:
     void SetDimensionFormula(const QString &iValue);
 
 protected:
+    bool CheckCommand(QString &oError) const override;
+    void AddHeaderLines(QStringList &ioLines) const override;
+    TFieldLineStyle FieldLineStyle() const override { return flAggregate; }
+    void AddInputItemLine(QStringList &ioList,
+                          bool iSet,
+                          int iRecord,
+                          TInputGiven &ioGiven) const override;
     ~TConsolidateFormula() override;
 
 private:
@@ -88,6 +102,9 @@ public:
     static const TPropertyTable *PropertyTable();
 
 protected:
+    bool CheckCommand(QString &oError) const override;
+    void AddHeaderLines(QStringList &ioLines) const override;
+    TFieldLineStyle FieldLineStyle() const override { return flRecords; }
     ~TConsolidateRecords() override;
 };
 
@@ -116,5 +133,10 @@ public:
     void SaveTotals(const TFieldItemArray &iTotals);
 
 protected:
+    bool CheckCommand(QString &oError) const override;
+    void AddHeaderLines(QStringList &ioLines) const override;
+    TFieldLineStyle FieldLineStyle() const override { return flTotals; }
+    // The totals first, in total order, then every other active field in collection order.
+    void AddFieldLines(QStringList &ioLines) override;
     ~TConsolidateRecordsWithTotals() override;
 };

@@ -1,6 +1,9 @@
 #include "workspace/UtilVisual.h"
 
+#include "core/logic/UtilCommand.h"
 #include "core/logic/UtilString.h"
+#include "workspace/Filter.h"
+#include "workspace/Workspace.h"
 
 QStringView TrimFilterName(QStringView iText)
 {
@@ -86,6 +89,54 @@ bool VisualScriptUsesFilter(const QStringList &iScript, const QString &iName)
         return !found;
     });
     return found;
+}
+
+void AddVisualScriptLines(const TWorkspace *iWorkspace,
+                          TCommand &iCommand,
+                          const QStringList &iVisualScript)
+{
+    if (!iWorkspace)
+        return;
+    static const QString Input = QStringLiteral("VISUALITEMINPUT=");
+    QStringList &lines = iCommand.Input();
+    TStringArray names;
+    WalkVisualScript(iVisualScript, [&](const TVisualLine &iLine) {
+        switch (iLine.Role) {
+        case vrSkip:
+        case vrHidden:
+            break;
+        case vrFilterName: {
+            TFilter *filter = nullptr;
+            lines.append(Input
+                         + (iWorkspace->FindFilter(iLine.Value.toString(), filter)
+                                ? filter->ItemsText()
+                                : QString()));
+            break;
+        }
+        case vrLookupNames: {
+            names.clear();
+            ParseCommaList(iLine.Value.toString(), names);
+            QString value;
+            for (const QString &name : names) {
+                TFilter *filter = nullptr;
+                if (!iWorkspace->FindFilter(name, filter))
+                    continue;
+                const QString query = filter->QueryLine();
+                if (query.isEmpty())
+                    continue;
+                if (!value.isEmpty())
+                    value += u',';
+                value += query;
+            }
+            lines.append(Input + value);
+            break;
+        }
+        case vrPlain:
+            lines.append(QStringLiteral("VISUAL").append(iLine.Line));
+            break;
+        }
+        return true;
+    });
 }
 
 void RenameVisualGroup(QStringList &iVisualScript, const QString &iOld, const QString &iNew)

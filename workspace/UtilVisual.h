@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+class TCommand;
 class TConsolidate;
+class TWorkspace;
 
 // Visual-script lines: "KEY=value", the key before the first "=". Keys are compared exactly.
 // An "ITEM" line sets the current item word, a "GROUP" line clears it; both restart the input
@@ -38,6 +40,14 @@ bool SameFilterName(QStringView iLeft, QStringView iRight);
 // one of the names of a "Lookup" item's 10th input (trimmed, brackets removed), or anywhere
 // as "ITEMINPUT=[" iName "]"; names compared trimmed and without regard to case.
 bool VisualScriptUsesFilter(const QStringList &iScript, const QString &iName);
+
+// Appends the lines of a visual script to the command's input: "VISUAL" + line, except lines
+// without a key and the hidden keys; the 4th input of a "Filter" item becomes the ItemsText of
+// the items or tree filter it names, the 10th of a "Lookup" item the non-empty QueryLines of
+// the filters it lists, joined by ",". Filters are looked up in iWorkspace; nothing without it.
+void AddVisualScriptLines(const TWorkspace *iWorkspace,
+                          TCommand &iCommand,
+                          const QStringList &iVisualScript);
 
 // Lines whose key is exactly "GROUP" and whose value equals iOld (both trimmed and
 // upper-cased) become "GROUP=" iNew; only when both names are non-empty and differ.

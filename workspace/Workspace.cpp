@@ -13,6 +13,8 @@
 #include "workspace/UtilWorkspaceCommand.h"
 #include "workspace/WorkspaceList.h"
 
+#include <algorithm>
+
 namespace {
 
 // Copies the stored, settable properties of iSource to iTarget (both of one class).
@@ -109,6 +111,26 @@ bool TWorkspace::FindConsolidate(const QString &iName) const
 {
     TConsolidate *consolidate;
     return FindConsolidate(iName, consolidate);
+}
+
+bool TWorkspace::FindSpreadSheetConsolidate(const QString &iName,
+                                            const TClassArray &iClasses,
+                                            TConsolidate *&oConsolidate,
+                                            QString &oError) const
+{
+    oError.clear();
+    if (!FindConsolidate(iName, oConsolidate)) {
+        oError = TranslateFormat(QStringLiteral("Consolidate '%s' not found."), iName);
+        return false;
+    }
+    if (!iClasses.isEmpty()
+        && std::none_of(iClasses.begin(), iClasses.end(), [&](const QMetaObject *iClass) {
+               return oConsolidate->InheritsFrom(iClass);
+           })) {
+        oError = TranslateFormat(QStringLiteral("Object '%s' is invalid."), iName);
+        return false;
+    }
+    return oConsolidate->CheckConnect(oError);
 }
 
 void TWorkspace::Disconnect()

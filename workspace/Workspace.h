@@ -47,6 +47,14 @@ public:
     // The owned object of that name (letter case ignored) when it is a TConsolidate.
     bool FindConsolidate(const QString &iName, TConsolidate *&oConsolidate) const;
     bool FindConsolidate(const QString &iName) const;
+    // For the worksheet functions: the consolidation of that name, of one of iClasses or a
+    // descendant (an empty list accepts every kind), connected unless it already is. False
+    // with the translated "Consolidate '%s' not found.", "Object '%s' is invalid." or the
+    // error of its connect.
+    bool FindSpreadSheetConsolidate(const QString &iName,
+                                    const TClassArray &iClasses,
+                                    TConsolidate *&oConsolidate,
+                                    QString &oError) const;
     // The owned object of that name (letter case ignored) when it is a TFilter. With oError:
     // the translated "Filter "%s" not found." when no object has the name, ""%s" is not a
     // filter." when it has another class, formatted with iName; emptied first.
