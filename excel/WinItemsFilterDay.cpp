@@ -12,12 +12,9 @@
 #include "workspace/UtilFilter.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -35,12 +32,6 @@ QString LineCaption(const QString &iLine)
 {
     const qsizetype equals = iLine.indexOf(QLatin1Char('='));
     return equals < 0 ? QString() : iLine.mid(equals + 1);
-}
-
-template<typename T> T *Named(T *iComponent, const char *iName)
-{
-    iComponent->setObjectName(QLatin1String(iName));
-    return iComponent;
 }
 
 } // namespace
@@ -104,16 +95,9 @@ bool DayRangeText(const QStringList &iItems, TFilterFormat iFormat, QString &oTe
 }
 
 TWinItemsFilterDayForm::TWinItemsFilterDayForm(QWidget *iParent)
-    : QDialog(iParent)
+    : TWinFilterDialog(QStringLiteral("WinItemsFilterDayForm"), QSize(384, 401), iParent)
 {
-    setObjectName(QStringLiteral("WinItemsFilterDayForm"));
-    setWindowTitle(QStringLiteral("Filter"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setSizeGripEnabled(true);
     setMinimumSize(305, 300);
-    resize(384, 401);
 
     BarItems = Named(new QToolBar(QStringLiteral("Date"), this), "BarItems");
     BarItems->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -177,18 +161,10 @@ TWinItemsFilterDayForm::TWinItemsFilterDayForm(QWidget *iParent)
             this,
             &TWinItemsFilterDayForm::DateNavigatorSelectionChanged);
 
-    StatusBar = Named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
     ButtonNone = Named(new QPushButton(QStringLiteral("None"), StatusBar), "ButtonNone");
-    ButtonOk = Named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = Named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    for (QPushButton *button : { ButtonNone, ButtonOk, ButtonCancel }) {
-        button->setAutoDefault(false);
-        StatusBar->addPermanentWidget(button);
-    }
+    ButtonNone->setAutoDefault(false);
+    StatusBar->insertPermanentWidget(0, ButtonNone);
     connect(ButtonNone, &QPushButton::clicked, this, &TWinItemsFilterDayForm::ButtonNoneClick);
-    connect(ButtonOk, &QPushButton::clicked, this, &TWinItemsFilterDayForm::ButtonOkClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &TWinItemsFilterDayForm::ButtonCancelClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,18 +173,12 @@ TWinItemsFilterDayForm::TWinItemsFilterDayForm(QWidget *iParent)
     layout->addWidget(PanelTop);
     layout->addWidget(DateNavigator, 1);
     layout->addWidget(StatusBar);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen();
 
     FormCreate();
 }
 
 TWinItemsFilterDayForm::~TWinItemsFilterDayForm() = default;
-
-QString TWinItemsFilterDayForm::SettingsSection() const
-{
-    return QStringLiteral("Form\\") + objectName();
-}
 
 void TWinItemsFilterDayForm::FormCreate()
 {
@@ -229,32 +199,6 @@ void TWinItemsFilterDayForm::FormClose()
 {
     TFormRegistry registry(SettingsSection());
     registry.SaveForm(this);
-}
-
-void TWinItemsFilterDayForm::done(int iResult)
-{
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    QDialog::done(iResult);
-}
-
-void TWinItemsFilterDayForm::keyPressEvent(QKeyEvent *iEvent)
-{
-    FormKeyDown(iEvent);
-    if (!iEvent->isAccepted())
-        QDialog::keyPressEvent(iEvent);
-}
-
-void TWinItemsFilterDayForm::FormKeyDown(QKeyEvent *iEvent)
-{
-    if (iEvent->key() == Qt::Key_Escape) {
-        ButtonCancel->click();
-        iEvent->accept();
-        return;
-    }
-    iEvent->ignore();
 }
 
 void TWinItemsFilterDayForm::LoadFilter(TItemsFilter *iFilter)
@@ -369,9 +313,4 @@ void TWinItemsFilterDayForm::ButtonNoneClick()
     FFilter->Items().clear();
     FFilter->SendWorkspaceNotice(nkFilterChange, QStringLiteral("WinItemsFilterDay_ButtonNone"));
     accept();
-}
-
-void TWinItemsFilterDayForm::ButtonCancelClick()
-{
-    reject();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "excel/WinFilterForm.h"
 #include "workspace/TypeFilter.h"
 
 #include <QDate>
@@ -36,7 +37,7 @@ bool DayRangeText(const QStringList &iItems, TFilterFormat iFormat, QString &oTe
 // The day filter dialog: the filter's days in a calendar that holds any number of them and a
 // date edit for one; OK writes the selected days within the connection's years into the filter.
 // Shown through ExecModal after LoadFilter; freed when it closes.
-class TWinItemsFilterDayForm : public QDialog
+class TWinItemsFilterDayForm : public TWinFilterDialog
 {
     Q_OBJECT
 
@@ -59,20 +60,14 @@ public:
     QAction *PopupDatePreviousYear;
     QAction *PopupDateToday;
     QAction *PopupDateNextYear;
-    QStatusBar *StatusBar;
     QPushButton *ButtonNone;
-    QPushButton *ButtonOk;
-    QPushButton *ButtonCancel;
 
     // Binds the dialog to iFilter (not owned) and shows its days; once, before it is shown.
     void LoadFilter(TItemsFilter *iFilter);
 
     void FormCreate();
-    // Runs once when the dialog closes, whichever way.
-    void FormClose();
-    void FormKeyDown(QKeyEvent *iEvent);
-    void ButtonOkClick();
-    void ButtonCancelClick();
+    void FormClose() override;
+    void ButtonOkClick() override;
     void ButtonNoneClick();
     void MenuDatePreviousYearClick();
     void MenuDateTodayClick();
@@ -80,15 +75,9 @@ public:
     void EditValueChanged();
     void DateNavigatorSelectionChanged(const QDate &iStart, const QDate &iFinish);
 
-protected:
-    void done(int iResult) override;
-    void keyPressEvent(QKeyEvent *iEvent) override;
-
 private:
     void LoadSelection();
-    QString SettingsSection() const;
 
     TItemsFilter *FFilter = nullptr; // Not owned.
     bool FUpdate = true;
-    bool FClosed = false;
 };
