@@ -8,6 +8,7 @@
 #include "excel/tests/support/FilterDialogServer.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DateNavigator.h"
+#include "tests/support/LocaleGuard.h"
 #include "tests/support/PrintQt.h"
 
 #include <QAction>
@@ -22,16 +23,6 @@
 namespace {
 
 using TScript = std::function<int(TWinItemsFilterDayForm *)>;
-
-class TLocaleGuard
-{
-public:
-    explicit TLocaleGuard(const QLocale &iLocale) { QLocale::setDefault(iLocale); }
-    ~TLocaleGuard() { QLocale::setDefault(FSaved); }
-
-private:
-    QLocale FSaved;
-};
 
 const QLocale German(QLocale::German, QLocale::Germany);
 const QLocale American(QLocale::English, QLocale::UnitedStates);

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DateNavigator.h"
+#include "tests/support/LocaleGuard.h"
 #include "tests/support/PrintQt.h"
 
 #include <QApplication>
@@ -34,16 +35,6 @@ struct TSignals
     bool isEmpty() const { return List.isEmpty(); }
     void clear() { List.clear(); }
     QList<std::pair<QDate, QDate>> List;
-};
-
-class TLocaleGuard
-{
-public:
-    explicit TLocaleGuard(const QLocale &iLocale) { QLocale::setDefault(iLocale); }
-    ~TLocaleGuard() { QLocale::setDefault(FSaved); }
-
-private:
-    QLocale FSaved;
 };
 
 QDate March(int iDay)
