@@ -17,7 +17,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TWinFilterForm::TWinFilterForm(const QString &iFormName, const QSize &iClientSize, QWidget *iParent)
+TWinFilterDialog::TWinFilterDialog(const QString &iFormName,
+                                   const QSize &iClientSize,
+                                   QWidget *iParent)
     : QDialog(iParent)
 {
     setObjectName(iFormName);
@@ -29,6 +31,64 @@ TWinFilterForm::TWinFilterForm(const QString &iFormName, const QSize &iClientSiz
     setMinimumSize(305, 200);
     resize(iClientSize);
 
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    ButtonOk = Named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
+    ButtonCancel = Named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
+    ButtonOk->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+    StatusBar->addPermanentWidget(ButtonOk);
+    StatusBar->addPermanentWidget(ButtonCancel);
+
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &TWinFilterDialog::ButtonCancelClick);
+}
+
+void TWinFilterDialog::CentreOnScreen()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QString TWinFilterDialog::SettingsSection() const
+{
+    return QStringLiteral("Form\\") + objectName();
+}
+
+void TWinFilterDialog::done(int iResult)
+{
+    if (!FClosed) {
+        FClosed = true;
+        FormClose();
+    }
+    QDialog::done(iResult);
+}
+
+void TWinFilterDialog::keyPressEvent(QKeyEvent *iEvent)
+{
+    FormKeyDown(iEvent);
+    if (!iEvent->isAccepted())
+        QDialog::keyPressEvent(iEvent);
+}
+
+void TWinFilterDialog::FormKeyDown(QKeyEvent *iEvent)
+{
+    if (iEvent->key() == Qt::Key_Escape) {
+        ButtonCancel->click();
+        iEvent->accept();
+        return;
+    }
+    iEvent->ignore();
+}
+
+void TWinFilterDialog::ButtonCancelClick()
+{
+    reject();
+}
+
+TWinFilterForm::TWinFilterForm(const QString &iFormName, const QSize &iClientSize, QWidget *iParent)
+    : TWinFilterDialog(iFormName, iClientSize, iParent)
+{
     BarItems = Named(new QToolBar(QStringLiteral("Items"), this), "BarItems");
     BarItems->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     BarItems->setMovable(false);
@@ -41,18 +101,6 @@ TWinFilterForm::TWinFilterForm(const QString &iFormName, const QSize &iClientSiz
         "ItemsNone", QStringLiteral("None"), ImageNone, MenuItemsNone, PopupItemsNone, [this] {
             MenuItemsNoneClick();
         });
-
-    StatusBar = Named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = Named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = Named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
-
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &TWinFilterForm::ButtonCancelClick);
 }
 
 void TWinFilterForm::AddCommand(const char *iName,
@@ -93,13 +141,7 @@ void TWinFilterForm::LayOut(QWidget *iList, QAbstractItemView *iView)
     connect(iView, &QWidget::customContextMenuRequested, this, [this, iView](const QPoint &iPos) {
         PopupItems->popup(iView->viewport()->mapToGlobal(iPos));
     });
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-}
-
-QString TWinFilterForm::SettingsSection() const
-{
-    return QStringLiteral("Form\\") + objectName();
+    CentreOnScreen();
 }
 
 TGridColumn TWinFilterForm::SelectedColumn(const QString &iList)
@@ -153,35 +195,4 @@ QStringList TWinFilterForm::DimensionCaptions(const QString &iDimension)
     TStringArray captions;
     LoadDimensionCaptions(iDimension, captions);
     return captions;
-}
-
-void TWinFilterForm::done(int iResult)
-{
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    QDialog::done(iResult);
-}
-
-void TWinFilterForm::keyPressEvent(QKeyEvent *iEvent)
-{
-    FormKeyDown(iEvent);
-    if (!iEvent->isAccepted())
-        QDialog::keyPressEvent(iEvent);
-}
-
-void TWinFilterForm::FormKeyDown(QKeyEvent *iEvent)
-{
-    if (iEvent->key() == Qt::Key_Escape) {
-        ButtonCancel->click();
-        iEvent->accept();
-        return;
-    }
-    iEvent->ignore();
-}
-
-void TWinFilterForm::ButtonCancelClick()
-{
-    reject();
 }
