@@ -477,11 +477,12 @@ void THostApplication::ActivateWorkbook(THostWorkbook *iWorkbook)
         Fire([&](IApplicationEvents *iListener) { iListener->WorkbookActivate(iWorkbook); });
 }
 
-bool THostApplication::CloseWorkbook(THostWorkbook *iWorkbook)
+bool THostApplication::CloseWorkbook(THostWorkbook *iWorkbook,
+                                     const std::function<bool()> &iConfirm)
 {
     bool cancel = false;
     Fire([&](IApplicationEvents *iListener) { iListener->WorkbookBeforeClose(iWorkbook, cancel); });
-    if (cancel)
+    if (cancel || (iConfirm && !iConfirm()))
         return false;
     const auto it = std::find_if(FWorkbooks.begin(), FWorkbooks.end(), [&](const auto &iItem) {
         return iItem.Get() == iWorkbook;

@@ -273,8 +273,9 @@ public:
     THostWorkbook *ActiveHostWorkbook() const { return FActiveWorkbook; }
     // Makes the workbook active; WorkbookActivate when it was not.
     void ActivateWorkbook(THostWorkbook *iWorkbook);
-    // After WorkbookBeforeClose let it: the workbook leaves the list. False when cancelled.
-    bool CloseWorkbook(THostWorkbook *iWorkbook);
+    // After WorkbookBeforeClose let it and iConfirm (when given) returned true: the workbook
+    // leaves the list. False when cancelled.
+    bool CloseWorkbook(THostWorkbook *iWorkbook, const std::function<bool()> &iConfirm = {});
     // SheetBeforeDoubleClick; true when a listener cancelled the edit.
     bool DoubleClick(IRange *iTarget);
     void RaiseWorkbookOpen(IWorkbook *iWorkbook);
@@ -403,6 +404,9 @@ public:
     const TCellFormat &ReadFormat(int iEdge = 0) const;
     // Changes the format of every cell of the areas, or along one edge of each.
     template<typename TChange> void ChangeFormat(TChange iChange, int iEdge = 0);
+    // What the window stores for a typed entry: a text beginning with "=" is a formula, any
+    // other text stays a text (the window has read numbers in the host's separators already).
+    void WriteEntry(const QVariant &iValue);
 
 protected:
     void *QueryOther(const TGuid &iIid) override;
@@ -411,7 +415,7 @@ private:
     void Write(const QVariant &iValue);
     void WriteMatrix(const QVariantList &iRows);
     void WriteFormula(const QString &iText);
-    void WriteConstant(const QVariant &iValue);
+    void WriteConstant(const QVariant &iValue, bool iKeepTexts = false);
     void ValuesChanged();
     // The areas in the sheet's rows that format writes reach: entire rows and columns end at
     // the cells in use.

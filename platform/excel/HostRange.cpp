@@ -369,10 +369,19 @@ void THostRange::Write(const QVariant &iValue)
     Sheet().Changed();
 }
 
-void THostRange::WriteConstant(const QVariant &iValue)
+void THostRange::WriteEntry(const QVariant &iValue)
+{
+    if (IsFormulaText(iValue))
+        WriteFormula(iValue.toString());
+    else
+        WriteConstant(iValue, true);
+    Sheet().Changed();
+}
+
+void THostRange::WriteConstant(const QVariant &iValue, bool iKeepTexts)
 {
     // Checked once here, so that no cell is half written when the value is refused.
-    const QVariant asNumber = CellValueFromWrite(iValue, false);
+    const QVariant asNumber = CellValueFromWrite(iValue, iKeepTexts);
     const QVariant asText = CellValueFromWrite(iValue, true);
     THostWorksheet &sheet = Sheet();
     TCellStore &store = sheet.Store();

@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridView.h"
 #include "platform/grid/TreeList.h"
+#include "platform/widgets/UtilModal.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -153,7 +154,7 @@ Preview(const TPrintTable &iTable, const QString &iTitle, bool iLandscape, QWidg
                      &QPrintPreviewDialog::paintRequested,
                      &dialog,
                      [&](QPrinter *iPrinter) { PrintTableToPrinter(iTable, iTitle, iPrinter); });
-    dialog.exec();
+    ExecModal(&dialog);
 }
 
 void GridPrintPreview(const TGridTableView *iView, const QString &iTitle, QWidget *iParent)

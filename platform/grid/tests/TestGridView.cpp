@@ -4,9 +4,11 @@
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridPrint.h"
 #include "platform/grid/GridView.h"
+#include "platform/widgets/UtilModal.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -642,6 +644,17 @@ TEST(GridView, PrintsWhatTheViewShowsOnA4)
     printer.setPageLayout(landscape);
     EXPECT_EQ(PrintTableToPrinter(table, QStringLiteral("Customers"), &printer), 1);
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("grid.pdf"))).size(), 0);
+}
+
+// The preview goes through the modal seam: a test answers it instead of a modal loop.
+TEST(GridView, PrintPreviewIsAnsweredThroughTheModalSeam)
+{
+    TGridFixture f;
+    TModalResponderGuard guard(ModalDone(QDialog::Rejected));
+    GridPrintPreview(f.View, QStringLiteral("Customers"), nullptr);
+    ASSERT_EQ(guard.Shown().size(), 1);
+    EXPECT_EQ(guard.Shown().at(0).FormName, QStringLiteral("PrintPreview"));
+    EXPECT_TRUE(guard.Shown().at(0).Answered);
 }
 
 TEST(GridView, NumberFormats)

@@ -1,4 +1,4 @@
-#include "core/forms/UtilModal.h"
+#include "platform/widgets/UtilModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,0 +1,563 @@
+#include "platform/excel/HostWindow.h"
+
+#include "platform/excel/HostSheetView.h"
+#include "platform/widgets/UtilModal.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString CellAddress(int iRow, int iColumn)
+{
+    return ColumnLetters(iColumn) + QString::number(iRow);
+}
+
+// "Save changes?" with Yes, No and Cancel; the answer as QMessageBox's button.
+QMessageBox::StandardButton AskSaveChanges(QWidget *iParent, const QString &iName)
+{
+    QMessageBox box(QMessageBox::Question,
+                    iName,
+                    QStringLiteral("Save changes?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    iParent);
+    box.setObjectName(QStringLiteral("SaveChangesQuestion"));
+    box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("ButtonYes"));
+    box.button(QMessageBox::No)->setObjectName(QStringLiteral("ButtonNo"));
+    box.button(QMessageBox::Cancel)->setObjectName(QStringLiteral("ButtonCancel"));
+    box.setDefaultButton(QMessageBox::Yes);
+    ExecModal(&box);
+    QAbstractButton *clicked = box.clickedButton();
+    return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
+}
+
+} // namespace
+
+THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
+    : FSet(iSet)
+    , FApplication(iSet.Application())
+    , FWorkbook(TComPtr<THostWorkbook>::Share(iWorkbook))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HostWindow"));
+    setWindowTitle(iWorkbook->Name());
+    resize(900, 600);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QHBoxLayout();
+    FAddress = new QLabel(central);
+    FAddress->setObjectName(QStringLiteral("AddressBox"));
+    FAddress->setMinimumWidth(80);
+    FFormula = new QLineEdit(central);
+    FFormula->setObjectName(QStringLiteral("FormulaBar"));
+    bar->addWidget(FAddress);
+    bar->addWidget(FFormula, 1);
+    layout->addLayout(bar);
+
+    FModel = new THostSheetModel(this);
+    FGrid = new QTableView(central);
+    FGrid->setObjectName(QStringLiteral("SheetGrid"));
+    FGrid->setModel(FModel);
+    FGrid->setItemDelegate(new THostCellDelegate(FGrid));
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FGrid->setWordWrap(false);
+    FGrid->verticalHeader()->setDefaultSectionSize(20);
+    FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FGrid->horizontalHeader()->setDefaultSectionSize(80);
+    FGrid->installEventFilter(this);
+    connect(FGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        SelectionToSheet();
+    });
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        SelectionToSheet();
+    });
+    layout->addWidget(FGrid, 1);
+
+    FTabs = new QTabBar(central);
+    FTabs->setObjectName(QStringLiteral("SheetTabs"));
+    FTabs->setShape(QTabBar::RoundedSouth);
+    layout->addWidget(FTabs);
+    setCentralWidget(central);
+
+    FEditor = new QLineEdit(FGrid->viewport());
+    FEditor->setObjectName(QStringLiteral("CellEditor"));
+    FEditor->hide();
+    FEditor->installEventFilter(this);
+    FFormula->installEventFilter(this);
+
+    connect(FEditor, &QLineEdit::textEdited, FFormula, &QLineEdit::setText);
+    connect(FFormula, &QLineEdit::textEdited, this, [this](const QString &iText) {
+        if (!FEditing) {
+            FEditRow = FGrid->currentIndex().row() + 1;
+            FEditColumn = FGrid->currentIndex().column() + 1;
+            FEditing = true;
+            FSource = FFormula;
+            FApplication.SetEditMode(true);
+        }
+        if (FSource == FFormula)
+            FEditor->setText(iText);
+    });
+    connect(FGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &iIndex) {
+        DoubleClickCell(iIndex.row() + 1, iIndex.column() + 1);
+    });
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int iIndex) {
+        if (iIndex >= 0)
+            ShowSheet(iIndex);
+    });
+
+    BuildMenus();
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    SheetsChanged();
+}
+
+THostWindow::~THostWindow()
+{
+    FSet.Forget(this);
+}
+
+THostWorksheet *THostWindow::Sheet() const
+{
+    return FModel->Sheet();
+}
+
+void THostWindow::BuildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(
+        QStringLiteral("&New"), QKeySequence::New, this, [this] { FSet.NewWorkbook(); });
+    file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Open"), QString(), QStringLiteral("Workbooks (*.xlsx)"));
+        QString error;
+        if (!name.isEmpty() && !FSet.OpenFile(name, &error))
+            Report(error);
+    });
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] {
+        try {
+            if (FWorkbook->Path().isEmpty()) {
+                const QString name
+                    = QFileDialog::getSaveFileName(this,
+                                                   QStringLiteral("Save As"),
+                                                   FWorkbook->Name() + QStringLiteral(".xlsx"),
+                                                   QStringLiteral("Workbooks (*.xlsx)"));
+                if (!name.isEmpty())
+                    FWorkbook->SaveAs(name);
+            } else {
+                FWorkbook->Save();
+            }
+            setWindowTitle(FWorkbook->Name());
+        } catch (const std::exception &iError) {
+            Report(QString::fromUtf8(iError.what()));
+        }
+    });
+    file->addAction(QStringLiteral("Save &As..."), this, [this] {
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save As"), QString(), QStringLiteral("Workbooks (*.xlsx)"));
+        if (name.isEmpty())
+            return;
+        try {
+            FWorkbook->SaveAs(name);
+            setWindowTitle(FWorkbook->Name());
+        } catch (const std::exception &iError) {
+            Report(QString::fromUtf8(iError.what()));
+        }
+    });
+    file->addAction(
+        QStringLiteral("&Close"), QKeySequence::Close, this, [this] { CloseWorkbook(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, [this] { FSet.Exit(); });
+
+    QMenu *insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    insert->addAction(QStringLiteral("&Chart"), this, [this] {
+        try {
+            FApplication.InsertChart(FApplication.Selection().Get());
+        } catch (const std::exception &iError) {
+            Report(QString::fromUtf8(iError.what()));
+        }
+    });
+}
+
+void THostWindow::Report(const QString &iMessage)
+{
+    statusBar()->showMessage(iMessage);
+}
+
+void THostWindow::SheetsChanged()
+{
+    const QSignalBlocker blocker(FTabs);
+    while (FTabs->count() > 0)
+        FTabs->removeTab(0);
+    if (!FWorkbook->Application())
+        return;
+    int active = 0;
+    const auto &sheets = FWorkbook->Sheets();
+    for (size_t index = 0; index < sheets.size(); ++index) {
+        FTabs->addTab(sheets[index]->Name());
+        if (sheets[index].Get() == FWorkbook->ActiveHostSheet())
+            active = int(index);
+    }
+    FTabs->setCurrentIndex(active);
+    ShowSheet(active);
+}
+
+void THostWindow::ShowSheet(int iIndex)
+{
+    const auto &sheets = FWorkbook->Sheets();
+    if (iIndex < 0 || size_t(iIndex) >= sheets.size())
+        return;
+    if (FEditing)
+        CommitEdit(TMove::None);
+    THostWorksheet *sheet = sheets[size_t(iIndex)].Get();
+    FWorkbook->SetActiveSheet(sheet);
+    {
+        const QSignalBlocker blocker(FTabs);
+        FTabs->setCurrentIndex(iIndex);
+    }
+    FModel->SetSheet(sheet);
+    ApplyLineFlags();
+    const TXlArea first = sheet->Selection().value(0);
+    SelectCell(first.Top, first.Left);
+}
+
+void THostWindow::ApplyLineFlags()
+{
+    THostWorksheet *sheet = Sheet();
+    if (!sheet)
+        return;
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        if (FGrid->isRowHidden(row) != sheet->RowFlags(row + 1).Hidden)
+            FGrid->setRowHidden(row, sheet->RowFlags(row + 1).Hidden);
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        if (FGrid->isColumnHidden(column) != sheet->ColumnFlags(column + 1).Hidden)
+            FGrid->setColumnHidden(column, sheet->ColumnFlags(column + 1).Hidden);
+}
+
+void THostWindow::Refresh()
+{
+    if (!FApplication.ScreenUpdating() || !FWorkbook->Application())
+        return;
+    if (FTabs->count() != int(FWorkbook->Sheets().size())) {
+        SheetsChanged();
+        return;
+    }
+    FModel->Refresh();
+    ApplyLineFlags();
+    ShowActiveCell();
+}
+
+void THostWindow::SelectCell(int iRow, int iColumn)
+{
+    const QModelIndex index = FModel->index(iRow - 1, iColumn - 1);
+    if (!index.isValid())
+        return;
+    FGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    FGrid->scrollTo(index);
+    SelectionToSheet();
+}
+
+void THostWindow::SelectionToSheet()
+{
+    THostWorksheet *sheet = Sheet();
+    if (!sheet || !sheet->Workbook())
+        return;
+    QList<TXlArea> areas;
+    const QItemSelection selection = FGrid->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        areas.append({ range.top() + 1, range.left() + 1, range.bottom() + 1, range.right() + 1 });
+    const QModelIndex current = FGrid->currentIndex();
+    if (areas.isEmpty() && current.isValid())
+        areas.append(
+            { current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1 });
+    if (!areas.isEmpty())
+        sheet->SetSelection(areas);
+    ShowActiveCell();
+}
+
+void THostWindow::ShowActiveCell()
+{
+    if (FEditing)
+        return;
+    const QModelIndex current = FGrid->currentIndex();
+    THostWorksheet *sheet = Sheet();
+    if (!current.isValid() || !sheet || !sheet->Workbook()) {
+        FAddress->clear();
+        FFormula->clear();
+        return;
+    }
+    FAddress->setText(CellAddress(current.row() + 1, current.column() + 1));
+    const TCell *cell = sheet->Store().Find(current.row() + 1, current.column() + 1);
+    FFormula->setText(cell ? (sheet->Store().HasFormula(*cell) ? sheet->Store().FormulaOf(*cell)
+                                                               : CellConstantText(cell->Value))
+                           : QString());
+}
+
+void THostWindow::BeginEdit(const QString &iText, bool iKeep)
+{
+    const QModelIndex current = FGrid->currentIndex();
+    if (!current.isValid() || !Sheet())
+        return;
+    if (!FEditing) {
+        FEditing = true;
+        FApplication.SetEditMode(true);
+    }
+    FEditRow = current.row() + 1;
+    FEditColumn = current.column() + 1;
+    FSource = FEditor;
+    FEditor->setText(iKeep ? FFormula->text() : iText);
+    FFormula->setText(FEditor->text());
+    FEditor->setGeometry(FGrid->visualRect(current));
+    FEditor->show();
+    FEditor->setFocus();
+}
+
+bool THostWindow::CommitEdit(TMove iMove)
+{
+    if (!FEditing)
+        return true;
+    THostWorksheet *sheet = Sheet();
+    const QString text = FSource ? FSource->text() : QString();
+    const TXlArea area { FEditRow, FEditColumn, FEditRow, FEditColumn };
+    // (1) Edit mode is on since the edit began. (2) The panes of this window are told while the
+    // cell still holds its old content, the edited cell active.
+    FApplication.ActivateWorkbook(FWorkbook.Get());
+    FWorkbook->SetActiveSheet(sheet);
+    sheet->SetSelection({ area });
+    const TComPtr<IRange> cell = THostRange::Make(sheet, { area });
+    if (FApplication.EnableEvents()) {
+        for (const TAfterCellEdit &handler : std::vector<TAfterCellEdit>(FAfterCellEdit)) {
+            try {
+                handler(cell.Get());
+            } catch (const std::exception &iError) {
+                Report(QString::fromUtf8(iError.what()));
+            }
+        }
+    }
+    // (3) The entry is stored and (4) its dependents recalculated.
+    const TCell *stored = sheet->Store().Find(FEditRow, FEditColumn);
+    const bool textCell = stored && FApplication.Formats().IsText(stored->Format);
+    try {
+        THostRange::Of(cell.Get())
+            .WriteEntry(HostTypedEntry(text, textCell, FApplication.DecimalSeparator()));
+    } catch (const std::exception &iError) {
+        // The edit stays open to be mended.
+        Report(QString::fromUtf8(iError.what()));
+        return false;
+    }
+    // (5) Edit mode off, (6) the selection moves.
+    FEditing = false;
+    FSource = nullptr;
+    FEditor->hide();
+    FApplication.SetEditMode(false);
+    const int row = std::min(XlMaxRows, FEditRow + (iMove == TMove::Down ? 1 : 0));
+    const int column = std::min(XlMaxColumns, FEditColumn + (iMove == TMove::Right ? 1 : 0));
+    FModel->Refresh();
+    SelectCell(row, column);
+    FGrid->setFocus();
+    Refresh();
+    return true;
+}
+
+void THostWindow::CancelEdit()
+{
+    if (!FEditing)
+        return;
+    FEditing = false;
+    FSource = nullptr;
+    FEditor->hide();
+    FApplication.SetEditMode(false);
+    FGrid->setFocus();
+    ShowActiveCell();
+}
+
+bool THostWindow::TypeIntoCell(int iRow, int iColumn, const QString &iText, TMove iMove)
+{
+    SelectCell(iRow, iColumn);
+    BeginEdit(iText, false);
+    return CommitEdit(iMove);
+}
+
+bool THostWindow::DoubleClickCell(int iRow, int iColumn)
+{
+    SelectCell(iRow, iColumn);
+    THostWorksheet *sheet = Sheet();
+    if (!sheet)
+        return false;
+    const TComPtr<IRange> target
+        = THostRange::Make(sheet, { TXlArea { iRow, iColumn, iRow, iColumn } });
+    if (FApplication.DoubleClick(target.Get()))
+        return false;
+    BeginEdit(QString(), true);
+    return true;
+}
+
+bool THostWindow::CloseWorkbook()
+{
+    if (FClosing)
+        return true;
+    if (FEditing)
+        CancelEdit();
+    const bool closed = FApplication.CloseWorkbook(FWorkbook.Get(), [&] {
+        if (FWorkbook->Saved())
+            return true;
+        switch (AskSaveChanges(this, FWorkbook->Name())) {
+        case QMessageBox::Yes:
+            try {
+                if (FWorkbook->Path().isEmpty()) {
+                    const QString name
+                        = QFileDialog::getSaveFileName(this,
+                                                       QStringLiteral("Save As"),
+                                                       FWorkbook->Name() + QStringLiteral(".xlsx"),
+                                                       QStringLiteral("Workbooks (*.xlsx)"));
+                    if (name.isEmpty())
+                        return false;
+                    FWorkbook->SaveAs(name);
+                } else {
+                    FWorkbook->Save();
+                }
+            } catch (const std::exception &iError) {
+                Report(QString::fromUtf8(iError.what()));
+                return false;
+            }
+            return true;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    });
+    if (!closed)
+        return false;
+    FClosing = true;
+    FSet.Forget(this);
+    close();
+    return true;
+}
+
+void THostWindow::closeEvent(QCloseEvent *iEvent)
+{
+    if (FClosing || !FWorkbook->Application()) {
+        iEvent->accept();
+        return;
+    }
+    // The window's close box: as Close.
+    iEvent->ignore();
+    CloseWorkbook();
+}
+
+bool THostWindow::eventFilter(QObject *iWatched, QEvent *iEvent)
+{
+    if (iEvent->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(iWatched, iEvent);
+    const auto *key = static_cast<QKeyEvent *>(iEvent);
+    if (iWatched == FEditor || iWatched == FFormula) {
+        if (!FEditing)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            CommitEdit(TMove::Down);
+            return true;
+        case Qt::Key_Tab:
+            CommitEdit(TMove::Right);
+            return true;
+        case Qt::Key_Escape:
+            CancelEdit();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (iWatched == FGrid) {
+        if (key->key() == Qt::Key_F2) {
+            BeginEdit(QString(), true);
+            return true;
+        }
+        const QString text = key->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typing) {
+            BeginEdit(text, false);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(iWatched, iEvent);
+}
+
+THostWindowSet::THostWindowSet(THostApplication &iApplication)
+    : FApplication(iApplication)
+{
+}
+
+THostWindowSet::~THostWindowSet()
+{
+    for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
+        delete window.data();
+}
+
+THostWindow *THostWindowSet::WindowOf(THostWorkbook *iWorkbook) const
+{
+    for (const QPointer<THostWindow> &window : FWindows)
+        if (window && window->Workbook() == iWorkbook)
+            return window;
+    return nullptr;
+}
+
+THostWindow *THostWindowSet::Show(THostWorkbook *iWorkbook)
+{
+    auto *window = new THostWindow(*this, iWorkbook);
+    FWindows.emplace_back(window);
+    window->show();
+    return window;
+}
+
+void THostWindowSet::Forget(THostWindow *iWindow)
+{
+    std::erase_if(FWindows, [&](const QPointer<THostWindow> &iItem) {
+        return !iItem || iItem.data() == iWindow;
+    });
+}
+
+THostWindow *THostWindowSet::NewWorkbook()
+{
+    THostWorkbook *workbook = FApplication.AddWorkbook();
+    FApplication.ActivateWorkbook(workbook);
+    return Show(workbook);
+}
+
+THostWindow *THostWindowSet::OpenFile(const QString &iFilename, QString *oError)
+{
+    try {
+        return Show(FApplication.OpenWorkbook(iFilename));
+    } catch (const std::exception &iError) {
+        if (oError)
+            *oError = QString::fromUtf8(iError.what());
+        return nullptr;
+    }
+}
+
+bool THostWindowSet::Exit()
+{
+    for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
+        if (window && !window->CloseWorkbook())
+            return false;
+    return true;
+}

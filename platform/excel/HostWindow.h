@@ -1,0 +1,121 @@
+#pragma once
+
+// The host program's windows: one main window per workbook with its grid, sheet tabs and
+// formula bar, and the set of them that the program's commands (New, Open, Close, Exit) drive.
+// Cell editing runs here, in the order the add-in relies on (see THostWindow::CommitEdit).
+
+#include "platform/excel/HostModel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTableView;
+class THostSheetModel;
+class THostWindowSet;
+
+class THostWindow final : public QMainWindow
+{
+public:
+    enum class TMove { None, Down, Right };
+    // Told of a committed edit before the value is stored: the cell still holds its old content.
+    using TAfterCellEdit = std::function<void(IRange *iCell)>;
+
+    THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook);
+    ~THostWindow() override;
+
+    THostWorkbook *Workbook() const { return FWorkbook.Get(); }
+    THostWorksheet *Sheet() const;
+    QTableView *Grid() const { return FGrid; }
+    THostSheetModel &Model() const { return *FModel; }
+    QLineEdit *FormulaBar() const { return FFormula; }
+    QLineEdit *CellEditor() const { return FEditor; }
+    QTabBar *SheetTabs() const { return FTabs; }
+
+    void AddAfterCellEdit(TAfterCellEdit iHandler)
+    {
+        FAfterCellEdit.push_back(std::move(iHandler));
+    }
+
+    // 1-based; selects one cell and makes it active.
+    void SelectCell(int iRow, int iColumn);
+    void ShowSheet(int iIndex);
+    // The cells or the sheets may have changed; nothing is drawn while ScreenUpdating is False.
+    void Refresh();
+
+    // Editing of the active cell: iText replaces its content, or with iKeep its formula is
+    // edited. Edit mode is on until the edit ends.
+    void BeginEdit(const QString &iText, bool iKeep);
+    bool Editing() const { return FEditing; }
+    // Stores the typed entry and moves the selection; false when the entry was refused (the
+    // edit stays open).
+    bool CommitEdit(TMove iMove);
+    void CancelEdit();
+
+    // Test hooks, as the keyboard and mouse would do them.
+    bool TypeIntoCell(int iRow, int iColumn, const QString &iText, TMove iMove = TMove::Down);
+    // SheetBeforeDoubleClick, then the edit unless a listener cancelled it; true when editing.
+    bool DoubleClickCell(int iRow, int iColumn);
+    // WorkbookBeforeClose, then "Save changes?" when not saved; true when it closed.
+    bool CloseWorkbook();
+
+protected:
+    bool eventFilter(QObject *iWatched, QEvent *iEvent) override;
+    void closeEvent(QCloseEvent *iEvent) override;
+
+private:
+    void BuildMenus();
+    void SheetsChanged();
+    void ApplyLineFlags();
+    void SelectionToSheet();
+    void ShowActiveCell();
+    void Report(const QString &iMessage);
+
+    THostWindowSet &FSet;
+    THostApplication &FApplication;
+    TComPtr<THostWorkbook> FWorkbook;
+    THostSheetModel *FModel = nullptr;
+    QTableView *FGrid = nullptr;
+    QTabBar *FTabs = nullptr;
+    QLabel *FAddress = nullptr;
+    QLineEdit *FFormula = nullptr;
+    QLineEdit *FEditor = nullptr;
+    QLineEdit *FSource = nullptr; // the editor of the running edit
+    bool FEditing = false;
+    bool FClosing = false;
+    int FEditRow = 1;
+    int FEditColumn = 1;
+    std::vector<TAfterCellEdit> FAfterCellEdit;
+};
+
+// The windows of the host program, one per open workbook, in opening order.
+class THostWindowSet
+{
+public:
+    explicit THostWindowSet(THostApplication &iApplication);
+    ~THostWindowSet();
+
+    THostApplication &Application() const { return FApplication; }
+    const std::vector<QPointer<THostWindow>> &Windows() const { return FWindows; }
+    THostWindow *WindowOf(THostWorkbook *iWorkbook) const;
+
+    // A window for a new workbook with one sheet.
+    THostWindow *NewWorkbook();
+    // A window for the workbook of the file; null, with the reason in oError, when it cannot.
+    THostWindow *OpenFile(const QString &iFilename, QString *oError = nullptr);
+    // Closes every workbook in order as Close does; false when one stayed open.
+    bool Exit();
+
+private:
+    friend class THostWindow;
+    THostWindow *Show(THostWorkbook *iWorkbook);
+    void Forget(THostWindow *iWindow);
+
+    THostApplication &FApplication;
+    std::vector<QPointer<THostWindow>> FWindows;
+};
