@@ -10,6 +10,7 @@
 #include "workspace/UtilStorage.h"
 #include "workspace/Workspace.h"
 #include "workspace/tests/support/TestObjects.h"
+#include "workspace/tests/support/WorkspaceFixture.h"
 
 #include "core/forms/StyleModule.h"
 #include "tests/support/PrintQt.h"
@@ -30,31 +31,10 @@ void PrintTo(const TFilterItemRecord &iRecord, std::ostream *iStream)
 namespace {
 
 // Filters and probes of one workspace, with a notice probe in NoticeReceivers.
-class FilterTest : public ::testing::Test
+class FilterTest : public WorkspaceFixture
 {
 protected:
-    FilterTest()
-        : FWorkspace(new TWorkspace)
-        , FProbe(new TNoticeProbe)
-        , FReceivers({ FProbe.get() })
-    {
-    }
-
-    template<typename T> T *Make(const QString &iName, TWorkspaceControl *iParent = nullptr)
-    {
-        auto *object = new T(FWorkspace.get());
-        QString error;
-        EXPECT_TRUE(object->SetName(iName, error)) << qPrintable(error);
-        object->SetParent(iParent ? iParent : FWorkspace.get());
-        FProbe->Notices.clear();
-        return object;
-    }
-
     QStringList Notices() const { return FProbe->Notices; }
-
-    TOwned<TWorkspace> FWorkspace;
-    TOwned<TNoticeProbe> FProbe;
-    TReceiverGuard FReceivers;
 };
 
 QString SaveText(const TWorkspace *iWorkspace)
