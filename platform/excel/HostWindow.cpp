@@ -1,11 +1,16 @@
 #include "platform/excel/HostWindow.h"
 
+#include "platform/excel/HostOutlineGutter.h"
+#include "platform/excel/HostPaneDocks.h"
+#include "platform/excel/HostRibbonBar.h"
 #include "platform/excel/HostSheetView.h"
 #include "platform/widgets/UtilModal.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -90,7 +95,13 @@ THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         SelectionToSheet();
     });
-    layout->addWidget(FGrid, 1);
+    // The outline gutters: above the column headers and left of the row headers.
+    auto *sheetArea = new QGridLayout();
+    sheetArea->setSpacing(0);
+    sheetArea->addWidget(new THostOutlineGutter(Qt::Horizontal, FGrid, FModel, central), 0, 1);
+    sheetArea->addWidget(new THostOutlineGutter(Qt::Vertical, FGrid, FModel, central), 1, 0);
+    sheetArea->addWidget(FGrid, 1, 1);
+    layout->addLayout(sheetArea, 1);
 
     FTabs = new QTabBar(central);
     FTabs->setObjectName(QStringLiteral("SheetTabs"));
@@ -504,6 +515,7 @@ bool THostWindow::eventFilter(QObject *iWatched, QEvent *iEvent)
 
 THostWindowSet::THostWindowSet(THostApplication &iApplication)
     : FApplication(iApplication)
+    , FPanes(std::make_unique<THostTaskPanes>(*this))
 {
 }
 
@@ -525,12 +537,15 @@ THostWindow *THostWindowSet::Show(THostWorkbook *iWorkbook)
 {
     auto *window = new THostWindow(*this, iWorkbook);
     FWindows.emplace_back(window);
+    (new THostRibbonBar(window))->SetTab(FRibbon);
+    FPanes->WindowOpened(window);
     window->show();
     return window;
 }
 
 void THostWindowSet::Forget(THostWindow *iWindow)
 {
+    FPanes->WindowClosing(iWindow);
     std::erase_if(FWindows, [&](const QPointer<THostWindow> &iItem) {
         return !iItem || iItem.data() == iWindow;
     });
@@ -559,5 +574,51 @@ bool THostWindowSet::Exit()
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         if (window && !window->CloseWorkbook())
             return false;
+    return true;
+}
+
+void THostWindowSet::SetAddinRibbon(std::shared_ptr<TRibbonTab> iTab)
+{
+    FRibbon = std::move(iTab);
+    for (const QPointer<THostWindow> &window : FWindows)
+        if (window)
+            if (auto *bar = window->findChild<THostRibbonBar *>())
+                bar->SetTab(FRibbon);
+}
+
+void THostWindowSet::InvalidateRibbon()
+{
+    for (const QPointer<THostWindow> &window : FWindows)
+        if (window)
+            if (auto *bar = window->findChild<THostRibbonBar *>())
+                bar->Invalidate();
+}
+
+ITaskPaneItem &THostWindowSet::AddTaskPaneItem(const TTaskPaneItemSettings &iSettings)
+{
+    return FPanes->AddItem(iSettings);
+}
+
+void THostWindowSet::RemoveTaskPaneItem(ITaskPaneItem *iItem)
+{
+    FPanes->RemoveItem(iItem);
+}
+
+bool THostWindowSet::RedockPane(THostWindow *iWindow,
+                                ITaskPaneItem *iItem,
+                                TTaskPanePosition iPosition)
+{
+    QDockWidget *dock = FPanes->Dock(iItem, iWindow);
+    if (!dock || !(iItem->AllowedDocks() & TaskPaneDock(iPosition)))
+        return false;
+    // As a drop on that side of the window would.
+    static constexpr Qt::DockWidgetArea Areas[] = { Qt::NoDockWidgetArea,
+                                                    Qt::TopDockWidgetArea,
+                                                    Qt::BottomDockWidgetArea,
+                                                    Qt::RightDockWidgetArea,
+                                                    Qt::LeftDockWidgetArea };
+    iWindow->addDockWidget(Areas[int(iPosition)], dock);
+    if (iItem->Position() != iPosition)
+        FPanes->Redock(iItem, iPosition);
     return true;
 }

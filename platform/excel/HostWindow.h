@@ -5,11 +5,14 @@
 // Cell editing runs here, in the order the add-in relies on (see THostWindow::CommitEdit).
 
 #include "platform/excel/HostModel.h"
+#include "platform/excel/HostRibbon.h"
+#include "platform/excel/HostTaskPane.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -17,6 +20,7 @@ class QLineEdit;
 class QTabBar;
 class QTableView;
 class THostSheetModel;
+class THostTaskPanes;
 class THostWindowSet;
 
 class THostWindow final : public QMainWindow
@@ -111,11 +115,27 @@ public:
     // Closes every workbook in order as Close does; false when one stayed open.
     bool Exit();
 
+    // The add-in's ribbon tab, beside the host's commands in every window; null removes it.
+    void SetAddinRibbon(std::shared_ptr<TRibbonTab> iTab);
+    const std::shared_ptr<TRibbonTab> &AddinRibbon() const { return FRibbon; }
+    // Every window reads the tab's description again.
+    void InvalidateRibbon();
+    // An add-in's task-pane item, with a pane in every window while enabled. Throws
+    // std::invalid_argument, adding nothing, when its pane class has no factory.
+    ITaskPaneItem &AddTaskPaneItem(const TTaskPaneItemSettings &iSettings);
+    // Its panes go (OnDestroy), then the item.
+    void RemoveTaskPaneItem(ITaskPaneItem *iItem);
+    THostTaskPanes &TaskPanes() const { return *FPanes; }
+    // Test hook: the item's pane of the window dragged to iPosition; false when not allowed.
+    bool RedockPane(THostWindow *iWindow, ITaskPaneItem *iItem, TTaskPanePosition iPosition);
+
 private:
     friend class THostWindow;
     THostWindow *Show(THostWorkbook *iWorkbook);
     void Forget(THostWindow *iWindow);
 
     THostApplication &FApplication;
+    std::unique_ptr<THostTaskPanes> FPanes;
+    std::shared_ptr<TRibbonTab> FRibbon;
     std::vector<QPointer<THostWindow>> FWindows;
 };
