@@ -147,7 +147,6 @@ private:
         for (const TRibbonControlPtr &child : iGroup->Children)
             Control(child, row);
         FColumn = nullptr;
-        row->addStretch();
         auto *caption = new QLabel(iGroup->Caption, frame);
         caption->setAlignment(Qt::AlignHCenter);
         caption->setEnabled(false);
@@ -266,7 +265,7 @@ THostRibbonBar::THostRibbonBar(QMainWindow *iWindow)
 {
     setObjectName(QStringLiteral("Ribbon"));
     setDocumentMode(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     // The host's own commands: one group per menu of the window.
     auto *home = new QWidget;
