@@ -10,41 +10,23 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
 
-Qt::DockWidgetArea AreaOf(TTaskPanePosition iPosition)
-{
-    switch (iPosition) {
-    case TTaskPanePosition::pTop:
-        return Qt::TopDockWidgetArea;
-    case TTaskPanePosition::pBottom:
-        return Qt::BottomDockWidgetArea;
-    case TTaskPanePosition::pLeft:
-        return Qt::LeftDockWidgetArea;
-    case TTaskPanePosition::pRight:
-        return Qt::RightDockWidgetArea;
-    case TTaskPanePosition::pUnknown:
-        break;
-    }
-    return Qt::NoDockWidgetArea;
-}
+// By TTaskPanePosition.
+constexpr Qt::DockWidgetArea Areas[] = { Qt::NoDockWidgetArea,
+                                         Qt::TopDockWidgetArea,
+                                         Qt::BottomDockWidgetArea,
+                                         Qt::RightDockWidgetArea,
+                                         Qt::LeftDockWidgetArea };
 
 TTaskPanePosition PositionOf(Qt::DockWidgetArea iArea)
 {
-    switch (iArea) {
-    case Qt::TopDockWidgetArea:
-        return TTaskPanePosition::pTop;
-    case Qt::BottomDockWidgetArea:
-        return TTaskPanePosition::pBottom;
-    case Qt::LeftDockWidgetArea:
-        return TTaskPanePosition::pLeft;
-    case Qt::RightDockWidgetArea:
-        return TTaskPanePosition::pRight;
-    default:
-        return TTaskPanePosition::pUnknown;
-    }
+    const auto found = std::find(std::begin(Areas), std::end(Areas), iArea);
+    return found == std::end(Areas) ? TTaskPanePosition::pUnknown
+                                    : TTaskPanePosition(found - std::begin(Areas));
 }
 
 // A workbook window as the panes see it.
@@ -145,13 +127,13 @@ public:
     Qt::DockWidgetArea Area() const
     {
         if (FSettings.AllowedDocks & TaskPaneDock(FPosition))
-            return AreaOf(FPosition);
+            return TaskPaneArea(FPosition);
         for (TTaskPanePosition position : { TTaskPanePosition::pRight,
                                             TTaskPanePosition::pLeft,
                                             TTaskPanePosition::pTop,
                                             TTaskPanePosition::pBottom })
             if (FSettings.AllowedDocks & TaskPaneDock(position))
-                return AreaOf(position);
+                return TaskPaneArea(position);
         return Qt::RightDockWidgetArea;
     }
     Qt::DockWidgetAreas AllowedAreas() const
@@ -162,7 +144,7 @@ public:
                                             TTaskPanePosition::pTop,
                                             TTaskPanePosition::pBottom })
             if (FSettings.AllowedDocks & TaskPaneDock(position))
-                areas |= AreaOf(position);
+                areas |= TaskPaneArea(position);
         return areas ? areas : Qt::DockWidgetAreas(Qt::RightDockWidgetArea);
     }
 
@@ -272,6 +254,11 @@ private:
     friend class THostTaskPanes;
 };
 
+Qt::DockWidgetArea TaskPaneArea(TTaskPanePosition iPosition)
+{
+    return Areas[int(iPosition)];
+}
+
 THostTaskPanes::THostTaskPanes(THostWindowSet &iSet)
     : FSet(iSet)
 {
@@ -340,7 +327,7 @@ bool THostTaskPanes::Redock(ITaskPaneItem *iItem, TTaskPanePosition iPosition)
     if (!item || !(item->AllowedDocks() & TaskPaneDock(iPosition)))
         return false;
     item->SetPosition(iPosition);
-    const Qt::DockWidgetArea area = AreaOf(iPosition);
+    const Qt::DockWidgetArea area = TaskPaneArea(iPosition);
     {
         const QScopedValueRollback moving(FMoving, true);
         for (const TItem::TInstance &instance : item->Instances())

@@ -14,6 +14,9 @@ class QDockWidget;
 class THostWindow;
 class THostWindowSet;
 
+// The window's dock area for a position; none for pUnknown.
+Qt::DockWidgetArea TaskPaneArea(TTaskPanePosition iPosition);
+
 class THostTaskPanes final : public QObject
 {
 public:

@@ -110,7 +110,6 @@ private:
         // Not yet in the page: hide() only marks it, where show() would open a window.
         if (!iControl.Visible)
             iWidget->hide();
-        iWidget->setProperty("ribbonTag", iControl.Tag);
     }
 
     void Place(QWidget *iWidget, const TRibbonControl &iControl, QHBoxLayout *iRow)
