@@ -142,7 +142,9 @@ THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
 
 THostWindow::~THostWindow()
 {
-    FSet.Forget(this);
+    // A closed window is forgotten already, and its set may be gone.
+    if (!FClosing)
+        FSet.Forget(this);
 }
 
 THostWorksheet *THostWindow::Sheet() const
@@ -458,7 +460,7 @@ bool THostWindow::CloseWorkbook()
     if (!closed)
         return false;
     FClosing = true;
-    FSet.Forget(this);
+    FSet.Closed(this);
     close();
     return true;
 }
@@ -523,6 +525,9 @@ THostWindowSet::~THostWindowSet()
 {
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         delete window.data();
+    // Closed windows whose deletion is still posted.
+    for (const QPointer<THostWindow> &window : FClosed)
+        delete window.data();
 }
 
 THostWindow *THostWindowSet::WindowOf(THostWorkbook *iWorkbook) const
@@ -541,6 +546,13 @@ THostWindow *THostWindowSet::Show(THostWorkbook *iWorkbook)
     FPanes->WindowOpened(window);
     window->show();
     return window;
+}
+
+void THostWindowSet::Closed(THostWindow *iWindow)
+{
+    Forget(iWindow);
+    std::erase_if(FClosed, [](const QPointer<THostWindow> &iItem) { return !iItem; });
+    FClosed.emplace_back(iWindow);
 }
 
 void THostWindowSet::Forget(THostWindow *iWindow)
@@ -612,12 +624,7 @@ bool THostWindowSet::RedockPane(THostWindow *iWindow,
     if (!dock || !(iItem->AllowedDocks() & TaskPaneDock(iPosition)))
         return false;
     // As a drop on that side of the window would.
-    static constexpr Qt::DockWidgetArea Areas[] = { Qt::NoDockWidgetArea,
-                                                    Qt::TopDockWidgetArea,
-                                                    Qt::BottomDockWidgetArea,
-                                                    Qt::RightDockWidgetArea,
-                                                    Qt::LeftDockWidgetArea };
-    iWindow->addDockWidget(Areas[int(iPosition)], dock);
+    iWindow->addDockWidget(TaskPaneArea(iPosition), dock);
     if (iItem->Position() != iPosition)
         FPanes->Redock(iItem, iPosition);
     return true;

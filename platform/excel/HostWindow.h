@@ -133,9 +133,12 @@ private:
     friend class THostWindow;
     THostWindow *Show(THostWorkbook *iWorkbook);
     void Forget(THostWindow *iWindow);
+    // Forgets a window whose deletion is posted; the set deletes it when it goes first.
+    void Closed(THostWindow *iWindow);
 
     THostApplication &FApplication;
     std::unique_ptr<THostTaskPanes> FPanes;
     std::shared_ptr<TRibbonTab> FRibbon;
     std::vector<QPointer<THostWindow>> FWindows;
+    std::vector<QPointer<THostWindow>> FClosed;
 };

@@ -4,7 +4,9 @@
 #include "platform/excel/HostPaneDocks.h"
 #include "platform/excel/HostWindow.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -37,11 +39,12 @@ private:
 class THostPaneTest : public ::testing::Test
 {
 protected:
+    // Before the windows: their panes write into it as they go.
+    QStringList Log;
     TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
     THostWindowSet Set { *App.Get() };
     QPointer<THostWindow> First = Set.NewWorkbook();
     QPointer<THostWindow> Second = Set.NewWorkbook();
-    QStringList Log;
 
     // The two items an add-in starts with: a filter pane at the left with every dock, an
     // object pane at the right with right and left, disabled.
@@ -204,6 +207,20 @@ TEST_F(THostPaneTest, AfterCellEditReachesThePanesOfTheEditedWindowOnly)
     App->SetEnableEvents(false);
     ASSERT_TRUE(Second->TypeIntoCell(4, 1, QStringLiteral("7")));
     EXPECT_TRUE(Log.isEmpty());
+}
+
+TEST_F(THostPaneTest, ClosedWindowMayOutliveItsSet)
+{
+    auto set = std::make_unique<THostWindowSet>(*App.Get());
+    QPointer<THostWindow> window = set->NewWorkbook();
+    set->AddTaskPaneItem(Settings("FilterPane", true));
+    Log.clear();
+    ASSERT_TRUE(window->CloseWorkbook());
+    ASSERT_TRUE(window); // its deletion is posted
+    set.reset();
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Log, QStringList({ "FilterPane destroy -" }));
 }
 
 } // namespace
