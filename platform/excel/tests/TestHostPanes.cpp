@@ -130,6 +130,11 @@ TEST_F(THostPaneTest, RedockMovesTheItemsPaneInEveryWindow)
     EXPECT_EQ(First->dockWidgetArea(Dock(object, First)), Qt::RightDockWidgetArea);
     ASSERT_TRUE(Set.RedockPane(First, &object, TTaskPanePosition::pLeft));
     EXPECT_EQ(Second->dockWidgetArea(Dock(object, Second)), Qt::LeftDockWidgetArea);
+
+    // A drop by the user, which the dock reports itself.
+    First->addDockWidget(Qt::RightDockWidgetArea, Dock(filter, First));
+    EXPECT_EQ(filter.Position(), TTaskPanePosition::pRight);
+    EXPECT_EQ(Second->dockWidgetArea(Dock(filter, Second)), Qt::RightDockWidgetArea);
 }
 
 TEST_F(THostPaneTest, DisabledItemShowsNothingUntilEnabledAndShown)
