@@ -172,6 +172,41 @@ TEST_F(FilterEdit, AFailedDimensionQueryOpensTheItemsDialog)
     EXPECT_EQ(FShown.value(1), "TWinItemsFilterForm Period");
 }
 
+// The stand-in's data whose day dimension is called "Tag": the opener goes by the catalogue's
+// original name, not by the word "Day".
+class FilterEditTagDay : public FilterEdit
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FServer = new TServerFixture;
+        TServerFixture::TOptions options;
+        options.DataFolder = TServerFixture::TestDataFolder("tag-day");
+        QString error;
+        FStarted = FServer->Start(options, error);
+        FStartError = error;
+    }
+};
+
+TEST_F(FilterEditTagDay, TheDayDialogOpensForTheDayDimensionWhateverItsName)
+{
+    auto *tag = new TItemsFilter(FWorkspace.get());
+    QString error;
+    ASSERT_TRUE(tag->SetName("TagFilter", error)) << qPrintable(error);
+    tag->SetParent(FWorkspace.get());
+    tag->SetDimension("tag ");
+    tag->Items() = QStringList({ "2024-03-01=01.03.2024" });
+    EXPECT_TRUE(Show(tag, "ButtonOk"));
+    EXPECT_EQ(FShown, QStringList({ "TWinItemsFilterDayForm tag " }));
+    EXPECT_EQ(Commands(), QStringList({ "SHOW DIMENSIONS" }));
+
+    // "Day" is no day dimension here: the items dialog opens, and finds no such dimension.
+    EXPECT_FALSE(Show(Filter<TFilter>("Period"), ""));
+    EXPECT_TRUE(FShown.contains("TWinItemsFilterForm Period")) << qPrintable(FShown.join('|'));
+    EXPECT_FALSE(FShown.join(u'|').contains("TWinItemsFilterDayForm"));
+    EXPECT_EQ(Commands().value(0), "SHOW DIMENSIONS");
+}
+
 TEST_F(FilterEdit, UpdateFilterShowsTheSelection)
 {
     struct TCase

@@ -7,6 +7,7 @@
 #include "core/forms/StyleModule.h"
 #include "excel/tests/support/FilterDialogServer.h"
 #include "platform/widgets/DateEdit.h"
+#include "platform/registry/Registry.h"
 #include "platform/widgets/DateNavigator.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/PrintQt.h"
@@ -314,6 +315,48 @@ TEST_F(DayFilterDialog, ASingleSelectionFilterHasNoPeriodsButKeepsEveryDay)
     EXPECT_EQ(
         period->Items(),
         QStringList({ "2024-03-01=01.03.2024", "2024-03-02=02.03.2024", "2024-03-03=03.03.2024" }));
+}
+
+// Only the placement is kept, however the dialog closes, and the next opening takes it back.
+TEST_F(DayFilterDialog, ThePlacementComesBackAtTheNextOpening)
+{
+    struct TCase
+    {
+        const char *Name;
+        QRect Geometry;
+        std::function<void(TWinItemsFilterDayForm *)> Close;
+    };
+    const TCase cases[] = {
+        { "Cancel", { 40, 30, 420, 450 }, [](auto *iForm) { iForm->ButtonCancel->click(); } },
+        { "Escape",
+          { 70, 60, 330, 310 },
+          [](auto *iForm) {
+              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+              QApplication::sendEvent(iForm, &escape);
+          } },
+        { "OK", { 10, 20, 500, 520 }, [](auto *iForm) { iForm->ButtonOk->click(); } },
+        { "None", { 15, 25, 384, 401 }, [](auto *iForm) { iForm->ButtonNone->click(); } },
+    };
+    for (const TCase &row : cases) {
+        SCOPED_TRACE(row.Name);
+        OpenDay(Period(), [&](TWinItemsFilterDayForm *iForm) {
+            iForm->move(row.Geometry.topLeft());
+            iForm->resize(row.Geometry.size());
+            row.Close(iForm);
+            return 0;
+        });
+        OpenDay(Period(), [&](TWinItemsFilterDayForm *iForm) {
+            EXPECT_EQ(iForm->geometry().size(), row.Geometry.size());
+            EXPECT_EQ(iForm->pos(), row.Geometry.topLeft());
+            iForm->ButtonCancel->click();
+            return 0;
+        });
+    }
+    TRegKey key;
+    ASSERT_TRUE(key.Open(
+        TRegRoot::CurrentUser, AddinRegistryRoot + "\\Form\\WinItemsFilterDayForm", false));
+    EXPECT_EQ(key.KeyNames(), QStringList({ "Form" }));
+    EXPECT_EQ(key.ValueNames(), QStringList());
 }
 
 TEST_F(DayFilterDialog, EveryTextIsGermanInGerman)

@@ -215,6 +215,106 @@ TEST_F(ConsolidateServer, CommandLinesOfTheFourKinds)
             "AVERAGE=[Amount].[Amount].[None]",
             "COUNT=[Note].[Note].[None]" },
           { 2, 3, 4 } },
+        { "tree: header values of blanks are sent, no GRANDTOTALPOSITION",
+          [](ConsolidateServer &t) {
+              auto *c = t.Make<TConsolidateTree>("C");
+              c->SetTable("Sales");
+              c->SetDimension("Product");
+              c->SetTree("Groups");
+              c->SetSubtable(" ");
+              c->SetSubtree("  ");
+              c->SetTablecalculation(" ");
+              c->Layout()->SetFormat(" ");
+              c->Layout()->SetGrandtotal(false);
+              AddField(c, "Amount", fkDouble);
+              return c;
+          },
+          { "CONSOLIDATE TREE",
+            "TABLE=[Sales]",
+            "TREE=[Product].[Groups]",
+            "SUBTABLE=[ ]",
+            "SUBTREE=[  ]",
+            "TABLECALCULATION=[ ]",
+            "FORMAT=[ ]",
+            "ITEMFACTOR=False",
+            "SUMSONLY=False",
+            "GROUPSTOFILTERS=False",
+            "LEVEL=0",
+            "NULLFACTOR=True",
+            "NULLS=False",
+            "PARALLEL=True",
+            "SUM=[Amount].[Amount].[None]" },
+          { 3 } },
+        { "formula: every header line set, no GRANDTOTALPOSITION",
+          [](ConsolidateServer &t) {
+              auto *c = t.Make<TConsolidateFormula>("C");
+              c->SetTable("Sales");
+              c->SetDimension("Region");
+              c->SetFormula("Share");
+              c->SetSubtable("Sub");
+              c->SetTablecalculation("Calc");
+              c->Layout()->SetFormat("Name");
+              c->Layout()->SetGrandtotal(false);
+              AddField(c, "Amount", fkDouble);
+              return c;
+          },
+          { "CONSOLIDATE FORMULA",
+            "TABLE=[Sales]",
+            "SUBTABLE=[Sub]",
+            "FORMULA=[Region].[Share]",
+            "TABLECALCULATION=[Calc]",
+            "FORMAT=[Name]",
+            "GROUPSTOFILTERS=False",
+            "NULLFACTOR=True",
+            "NULLS=False",
+            "PARALLEL=True",
+            "SUM=[Amount].[Amount].[None]" },
+          { 2 } },
+        { "formula: header values of blanks are sent",
+          [](ConsolidateServer &t) {
+              auto *c = t.Make<TConsolidateFormula>("C");
+              c->SetTable("Sales");
+              c->SetDimension("Region");
+              c->SetFormula("Share");
+              c->SetSubtable(" ");
+              c->SetTablecalculation("  ");
+              c->Layout()->SetFormat(" ");
+              AddField(c, "Amount", fkDouble);
+              return c;
+          },
+          { "CONSOLIDATE FORMULA",
+            "TABLE=[Sales]",
+            "SUBTABLE=[ ]",
+            "FORMULA=[Region].[Share]",
+            "TABLECALCULATION=[  ]",
+            "FORMAT=[ ]",
+            "GROUPSTOFILTERS=False",
+            "NULLFACTOR=True",
+            "NULLS=False",
+            "PARALLEL=True",
+            "SUM=[Amount].[Amount].[None]" },
+          { 2 } },
+        { "formula: empty header values write no line",
+          [](ConsolidateServer &t) {
+              auto *c = t.Make<TConsolidateFormula>("C");
+              c->SetTable("Sales");
+              c->SetDimension("Region");
+              c->SetFormula("Share");
+              c->SetSubtable("");
+              c->SetTablecalculation("");
+              c->Layout()->SetFormat("");
+              AddField(c, "Amount", fkDouble);
+              return c;
+          },
+          { "CONSOLIDATE FORMULA",
+            "TABLE=[Sales]",
+            "FORMULA=[Region].[Share]",
+            "GROUPSTOFILTERS=False",
+            "NULLFACTOR=True",
+            "NULLS=False",
+            "PARALLEL=True",
+            "SUM=[Amount].[Amount].[None]" },
+          { 2 } },
         { "records: empty header values, calculated and inactive fields, SORT by Field",
           [](ConsolidateServer &t) {
               auto *c = t.Make<TConsolidateRecords>("C");
