@@ -220,6 +220,38 @@ bool DeleteDirectory(const QString &iPath)
     return QDir().rmdir(iPath);
 }
 
+qint64 KilobytesOf(qint64 iBytes)
+{
+    qint64 quotient = iBytes / 1000;
+    qint64 remainder = iBytes % 1000;
+    if (remainder < 0) {
+        quotient -= 1;
+        remainder += 1000;
+    }
+    if (remainder > 500 || (remainder == 500 && (quotient & 1)))
+        ++quotient;
+    return quotient;
+}
+
+void AddFileColumns(TTreeList *iTree,
+                    const QString &iNameColumn,
+                    const QString &iSizeColumn,
+                    int &oName,
+                    int &oSize)
+{
+    TGridColumn name;
+    name.Name = iNameColumn;
+    name.Caption = QStringLiteral("Name");
+    name.Width = 200;
+    oName = iTree->AddColumn(name);
+    TGridColumn size;
+    size.Name = iSizeColumn;
+    size.Caption = QStringLiteral("Size");
+    size.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    size.Editor.DisplayFormat = QStringLiteral("#,###,###,##0 KB");
+    oSize = iTree->AddColumn(size);
+}
+
 // ---- Server file transfer
 
 bool DownloadServerFile(const QString &iServerPath, const QString &iLocalFile)
@@ -298,17 +330,11 @@ TWinServerFileForm::TWinServerFileForm(const QString &iFormName,
     kind.Visible = false;
     kind.Offered = false;
     TreeFilesKind = TreeFiles->AddColumn(kind);
-    TGridColumn name;
-    name.Name = QStringLiteral("TreeFilesName");
-    name.Caption = QStringLiteral("Name");
-    name.Width = 200;
-    TreeFilesName = TreeFiles->AddColumn(name);
-    TGridColumn size;
-    size.Name = QStringLiteral("TreeFilesSize");
-    size.Caption = QStringLiteral("Size");
-    size.Alignment = Qt::AlignRight | Qt::AlignVCenter;
-    size.Editor.DisplayFormat = QStringLiteral("#,###,###,##0 KB");
-    TreeFilesSize = TreeFiles->AddColumn(size);
+    AddFileColumns(TreeFiles,
+                   QStringLiteral("TreeFilesName"),
+                   QStringLiteral("TreeFilesSize"),
+                   TreeFilesName,
+                   TreeFilesSize);
     TreeFiles->SetEditable(false);
     TreeFiles->SetAllowSorting(false);
     TreeFiles->SetColumnAutoWidth(true);
@@ -395,10 +421,7 @@ void TWinServerFileForm::FormCreate()
     TreeFiles->SetSortOrder(
         { { TreeFilesKind, Qt::AscendingOrder }, { TreeFilesName, Qt::AscendingOrder } });
 
-    QList<QIcon> images;
-    images.reserve(TStyleModuleForm::SmallCount);
-    for (int i = 0; i < TStyleModuleForm::SmallCount; ++i)
-        images.append(SmallImage(i));
+    const QList<QIcon> images = SmallImages();
     TreeFiles->SetImages(images);
     EditDirectory->SetImages(images);
     AssignImages(this);
@@ -458,24 +481,6 @@ void TWinServerFileForm::LoadFileList(const QString &iFocus)
 {
     Reload(iFocus);
 }
-
-namespace {
-
-// Bytes to kilobytes: divided by 1000, halves to the even neighbour.
-qint64 KilobytesOf(qint64 iBytes)
-{
-    qint64 quotient = iBytes / 1000;
-    qint64 remainder = iBytes % 1000;
-    if (remainder < 0) {
-        quotient -= 1;
-        remainder += 1000;
-    }
-    if (remainder > 500 || (remainder == 500 && (quotient & 1)))
-        ++quotient;
-    return quotient;
-}
-
-} // namespace
 
 void TWinServerFileForm::Reload(const QString &iFocus)
 {
