@@ -501,9 +501,12 @@ void TTreeList::Refresh()
 
 void TTreeList::Clear()
 {
+    // Node numbers start again from 0: a focus or selection kept by number would land on
+    // whatever node is added next under that number.
+    if (FView->selectionModel())
+        FView->selectionModel()->clear();
     FNodes.clear();
     FTop.clear();
-    // Node numbers start again from 0.
     FSelectionOrder.clear();
     Refresh();
 }

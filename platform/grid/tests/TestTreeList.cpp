@@ -261,6 +261,23 @@ TEST(TreeList, SelectionOrderFollowsTheClicksNotTheRows)
     EXPECT_TRUE(f.Tree.SelectedNodesInOrder().isEmpty());
 }
 
+TEST(TreeList, ClearLeavesNoFocusOrSelectionForTheNextNodes)
+{
+    TTreeFixture f;
+    f.Tree.SetMultiSelect(true);
+    f.Tree.SetFocusedNode(f.Nodes.value("Bonn"));
+    f.Tree.SelectNode(f.Nodes.value("Japan"));
+    // Filled again inside one update, as the lists of the dialogs are: the new nodes used to
+    // come back focused and selected under the old nodes' numbers.
+    f.Tree.BeginUpdate();
+    f.Tree.Clear();
+    for (int i = 0; i < 8; ++i)
+        f.Tree.AddNode();
+    f.Tree.EndUpdate();
+    EXPECT_EQ(f.Tree.FocusedNode(), -1);
+    EXPECT_TRUE(f.Tree.SelectedNodes().isEmpty());
+}
+
 TEST(TreeList, SelectNodeKeepsTheOthersAndTheFocus)
 {
     TTreeFixture f;
