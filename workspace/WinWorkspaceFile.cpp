@@ -52,17 +52,12 @@ TWinWorkspaceFileForm::TWinWorkspaceFileForm(const QString &iFormName,
     BarWorkspace->addAction(MenuWorkspaceDelete);
 
     TreeWorkspace = named(new TTreeList(this), "TreeWorkspace");
-    AddFileColumns(TreeWorkspace,
-                   QStringLiteral("TreeWorkspaceName"),
-                   QStringLiteral("TreeWorkspaceSize"),
-                   TreeWorkspaceName,
-                   TreeWorkspaceSize);
-    TreeWorkspace->SetEditable(false);
-    TreeWorkspace->SetAllowSorting(false);
-    TreeWorkspace->SetColumnAutoWidth(true);
+    SetupFileList(TreeWorkspace,
+                  QStringLiteral("TreeWorkspaceName"),
+                  QStringLiteral("TreeWorkspaceSize"),
+                  TreeWorkspaceName,
+                  TreeWorkspaceSize);
     TreeWorkspace->SetMultiSelect(true);
-    TreeWorkspace->View()->setRootIsDecorated(false);
-    TreeWorkspace->View()->setContextMenuPolicy(Qt::CustomContextMenu);
 
     PopupWorkspace = named(new QMenu(this), "PopupWorkspace");
     PopupWorkspaceRename
@@ -76,14 +71,7 @@ TWinWorkspaceFileForm::TWinWorkspaceFileForm(const QString &iFormName,
     for (QAction *action : { MenuWorkspaceDelete, PopupWorkspaceDelete })
         SetImageIndex(action, ImageDelete);
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
+    StatusBar = BuildButtonBar(this, ButtonOk, ButtonCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

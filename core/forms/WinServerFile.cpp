@@ -233,11 +233,11 @@ qint64 KilobytesOf(qint64 iBytes)
     return quotient;
 }
 
-void AddFileColumns(TTreeList *iTree,
-                    const QString &iNameColumn,
-                    const QString &iSizeColumn,
-                    int &oName,
-                    int &oSize)
+void SetupFileList(TTreeList *iTree,
+                   const QString &iNameColumn,
+                   const QString &iSizeColumn,
+                   int &oName,
+                   int &oSize)
 {
     TGridColumn name;
     name.Name = iNameColumn;
@@ -250,6 +250,27 @@ void AddFileColumns(TTreeList *iTree,
     size.Alignment = Qt::AlignRight | Qt::AlignVCenter;
     size.Editor.DisplayFormat = QStringLiteral("#,###,###,##0 KB");
     oSize = iTree->AddColumn(size);
+    iTree->SetEditable(false);
+    iTree->SetAllowSorting(false);
+    iTree->SetColumnAutoWidth(true);
+    iTree->View()->setRootIsDecorated(false);
+    iTree->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QStatusBar *BuildButtonBar(QWidget *iForm, QPushButton *&oOk, QPushButton *&oCancel)
+{
+    auto *bar = new QStatusBar(iForm);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    oOk = new QPushButton(QStringLiteral("OK"), bar);
+    oOk->setObjectName(QStringLiteral("ButtonOk"));
+    oCancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    oCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    oOk->setAutoDefault(false);
+    oCancel->setAutoDefault(false);
+    bar->addPermanentWidget(oOk);
+    bar->addPermanentWidget(oCancel);
+    return bar;
 }
 
 // ---- Server file transfer
@@ -330,16 +351,11 @@ TWinServerFileForm::TWinServerFileForm(const QString &iFormName,
     kind.Visible = false;
     kind.Offered = false;
     TreeFilesKind = TreeFiles->AddColumn(kind);
-    AddFileColumns(TreeFiles,
-                   QStringLiteral("TreeFilesName"),
-                   QStringLiteral("TreeFilesSize"),
-                   TreeFilesName,
-                   TreeFilesSize);
-    TreeFiles->SetEditable(false);
-    TreeFiles->SetAllowSorting(false);
-    TreeFiles->SetColumnAutoWidth(true);
-    TreeFiles->View()->setRootIsDecorated(false);
-    TreeFiles->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    SetupFileList(TreeFiles,
+                  QStringLiteral("TreeFilesName"),
+                  QStringLiteral("TreeFilesSize"),
+                  TreeFilesName,
+                  TreeFilesSize);
 
     PopupFiles = new QMenu(this);
     PopupFiles->setObjectName(iPopupName);
@@ -358,14 +374,7 @@ TWinServerFileForm::TWinServerFileForm(const QString &iFormName,
     for (QAction *action : { MenuFileDelete, PopupFileDelete })
         SetImageIndex(action, ImageDelete);
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
+    StatusBar = BuildButtonBar(this, ButtonOk, ButtonCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

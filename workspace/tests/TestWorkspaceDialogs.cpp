@@ -119,6 +119,19 @@ QString FocusedName(const TWinWorkspaceFileForm *iForm)
     return node < 0 ? QString() : iForm->RowName(node);
 }
 
+// The open form filled, or the save form for save-as of iName.
+TWinWorkspaceFileForm *Filled(bool iOpen, const QString &iName)
+{
+    if (iOpen) {
+        auto *form = new TWinLoadWorkspaceForm;
+        form->LoadFile();
+        return form;
+    }
+    auto *form = new TWinSaveWorkspaceForm;
+    form->SaveFile(iName, true);
+    return form;
+}
+
 // Clicks (or with iDouble double-clicks) a row as the mouse would.
 void ClickRow(TWinWorkspaceFileForm *iForm,
               const QString &iName,
@@ -479,16 +492,7 @@ TEST_F(WorkspaceDialogs, RenameFromEitherListRefillsFocusedOnTheNewName)
             }
             return 0;
         });
-        std::unique_ptr<TWinWorkspaceFileForm> form;
-        if (open) {
-            auto *load = new TWinLoadWorkspaceForm;
-            load->LoadFile();
-            form.reset(load);
-        } else {
-            auto *save = new TWinSaveWorkspaceForm;
-            save->SaveFile("", false);
-            form.reset(save);
-        }
+        const std::unique_ptr<TWinWorkspaceFileForm> form(Filled(open, ""));
         // Nothing focused yet in the save form: the message first.
         if (!open) {
             form->MenuWorkspaceRename->trigger();
@@ -528,16 +532,7 @@ TEST_F(WorkspaceDialogs, DeleteAsksForTheSortedNamesAndSendsOneCommand)
                         .toStdString());
                 ASSERT_TRUE(FServer->ClearLog());
                 TModalResponderGuard guard(ModalClick(yes ? "ButtonYes" : "ButtonNo"));
-                std::unique_ptr<TWinWorkspaceFileForm> form;
-                if (open) {
-                    auto *load = new TWinLoadWorkspaceForm;
-                    load->LoadFile();
-                    form.reset(load);
-                } else {
-                    auto *save = new TWinSaveWorkspaceForm;
-                    save->SaveFile("Sales", true);
-                    form.reset(save);
-                }
+                const std::unique_ptr<TWinWorkspaceFileForm> form(Filled(open, "Sales"));
                 form->TreeWorkspace->View()->clearSelection();
                 for (const QString &name : c.Selected)
                     form->TreeWorkspace->SelectNode(RowNamed(form.get(), name));
