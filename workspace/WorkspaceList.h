@@ -86,6 +86,15 @@ public:
     // failure is shown with the file name and stops.
     bool SaveAll();
 
+    // The file dialogs (WorkspaceListDialogs.cpp). Failures are shown. New saves an empty
+    // workspace under the chosen name at once; Open selects a name that is open and loads the
+    // others without an existence check, giving the last one opened or selected; Save As
+    // saves a copy of iOldWorkspace under the chosen name and leaves the old one open. The
+    // result is selected; a name that an open workspace holds is refused.
+    bool NewDialog(TWorkspace *&oWorkspace);
+    bool LoadDialog(TWorkspace *&oWorkspace);
+    bool SaveAsDialog(TWorkspace *iOldWorkspace, TWorkspace *&oNewWorkspace);
+
 private:
     TWorkspaceArray FList; // Owned.
     TWorkspaceHashList FHash;

@@ -462,6 +462,15 @@ QIcon SmallImage(int iIndex)
     return ImageListIcon(StyleModuleForm ? StyleModuleForm->Small : nullptr, iIndex);
 }
 
+QList<QIcon> SmallImages()
+{
+    QList<QIcon> images;
+    images.reserve(TStyleModuleForm::SmallCount);
+    for (int i = 0; i < TStyleModuleForm::SmallCount; ++i)
+        images.append(SmallImage(i));
+    return images;
+}
+
 QIcon LargeImage(int iIndex)
 {
     return ImageListIcon(StyleModuleForm ? StyleModuleForm->Large : nullptr, iIndex);

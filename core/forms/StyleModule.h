@@ -136,6 +136,8 @@ inline constexpr const char *ImageIndexProperty = "ImageIndex";
 void SetImageIndex(QObject *iComponent, int iIndex);
 // Live icons of the shared lists (null pictures while there is no style module).
 QIcon SmallImage(int iIndex);
+// Every small image, for controls that take the whole list.
+QList<QIcon> SmallImages();
 QIcon LargeImage(int iIndex);
 
 // Component kinds that Qt does not know add their treatment here (called for every component).

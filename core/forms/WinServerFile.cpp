@@ -220,6 +220,59 @@ bool DeleteDirectory(const QString &iPath)
     return QDir().rmdir(iPath);
 }
 
+qint64 KilobytesOf(qint64 iBytes)
+{
+    qint64 quotient = iBytes / 1000;
+    qint64 remainder = iBytes % 1000;
+    if (remainder < 0) {
+        quotient -= 1;
+        remainder += 1000;
+    }
+    if (remainder > 500 || (remainder == 500 && (quotient & 1)))
+        ++quotient;
+    return quotient;
+}
+
+void SetupFileList(TTreeList *iTree,
+                   const QString &iNameColumn,
+                   const QString &iSizeColumn,
+                   int &oName,
+                   int &oSize)
+{
+    TGridColumn name;
+    name.Name = iNameColumn;
+    name.Caption = QStringLiteral("Name");
+    name.Width = 200;
+    oName = iTree->AddColumn(name);
+    TGridColumn size;
+    size.Name = iSizeColumn;
+    size.Caption = QStringLiteral("Size");
+    size.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    size.Editor.DisplayFormat = QStringLiteral("#,###,###,##0 KB");
+    oSize = iTree->AddColumn(size);
+    iTree->SetEditable(false);
+    iTree->SetAllowSorting(false);
+    iTree->SetColumnAutoWidth(true);
+    iTree->View()->setRootIsDecorated(false);
+    iTree->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QStatusBar *BuildButtonBar(QWidget *iForm, QPushButton *&oOk, QPushButton *&oCancel)
+{
+    auto *bar = new QStatusBar(iForm);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    oOk = new QPushButton(QStringLiteral("OK"), bar);
+    oOk->setObjectName(QStringLiteral("ButtonOk"));
+    oCancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    oCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    oOk->setAutoDefault(false);
+    oCancel->setAutoDefault(false);
+    bar->addPermanentWidget(oOk);
+    bar->addPermanentWidget(oCancel);
+    return bar;
+}
+
 // ---- Server file transfer
 
 bool DownloadServerFile(const QString &iServerPath, const QString &iLocalFile)
@@ -298,22 +351,11 @@ TWinServerFileForm::TWinServerFileForm(const QString &iFormName,
     kind.Visible = false;
     kind.Offered = false;
     TreeFilesKind = TreeFiles->AddColumn(kind);
-    TGridColumn name;
-    name.Name = QStringLiteral("TreeFilesName");
-    name.Caption = QStringLiteral("Name");
-    name.Width = 200;
-    TreeFilesName = TreeFiles->AddColumn(name);
-    TGridColumn size;
-    size.Name = QStringLiteral("TreeFilesSize");
-    size.Caption = QStringLiteral("Size");
-    size.Alignment = Qt::AlignRight | Qt::AlignVCenter;
-    size.Editor.DisplayFormat = QStringLiteral("#,###,###,##0 KB");
-    TreeFilesSize = TreeFiles->AddColumn(size);
-    TreeFiles->SetEditable(false);
-    TreeFiles->SetAllowSorting(false);
-    TreeFiles->SetColumnAutoWidth(true);
-    TreeFiles->View()->setRootIsDecorated(false);
-    TreeFiles->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    SetupFileList(TreeFiles,
+                  QStringLiteral("TreeFilesName"),
+                  QStringLiteral("TreeFilesSize"),
+                  TreeFilesName,
+                  TreeFilesSize);
 
     PopupFiles = new QMenu(this);
     PopupFiles->setObjectName(iPopupName);
@@ -332,14 +374,7 @@ TWinServerFileForm::TWinServerFileForm(const QString &iFormName,
     for (QAction *action : { MenuFileDelete, PopupFileDelete })
         SetImageIndex(action, ImageDelete);
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    ButtonOk = named(new QPushButton(QStringLiteral("OK"), StatusBar), "ButtonOk");
-    ButtonCancel = named(new QPushButton(QStringLiteral("Cancel"), StatusBar), "ButtonCancel");
-    ButtonOk->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    StatusBar->addPermanentWidget(ButtonOk);
-    StatusBar->addPermanentWidget(ButtonCancel);
+    StatusBar = BuildButtonBar(this, ButtonOk, ButtonCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -395,10 +430,7 @@ void TWinServerFileForm::FormCreate()
     TreeFiles->SetSortOrder(
         { { TreeFilesKind, Qt::AscendingOrder }, { TreeFilesName, Qt::AscendingOrder } });
 
-    QList<QIcon> images;
-    images.reserve(TStyleModuleForm::SmallCount);
-    for (int i = 0; i < TStyleModuleForm::SmallCount; ++i)
-        images.append(SmallImage(i));
+    const QList<QIcon> images = SmallImages();
     TreeFiles->SetImages(images);
     EditDirectory->SetImages(images);
     AssignImages(this);
@@ -458,24 +490,6 @@ void TWinServerFileForm::LoadFileList(const QString &iFocus)
 {
     Reload(iFocus);
 }
-
-namespace {
-
-// Bytes to kilobytes: divided by 1000, halves to the even neighbour.
-qint64 KilobytesOf(qint64 iBytes)
-{
-    qint64 quotient = iBytes / 1000;
-    qint64 remainder = iBytes % 1000;
-    if (remainder < 0) {
-        quotient -= 1;
-        remainder += 1000;
-    }
-    if (remainder > 500 || (remainder == 500 && (quotient & 1)))
-        ++quotient;
-    return quotient;
-}
-
-} // namespace
 
 void TWinServerFileForm::Reload(const QString &iFocus)
 {

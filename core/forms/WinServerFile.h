@@ -57,6 +57,21 @@ void BuildNameDialog(QDialog *iForm,
 // Return or Enter clicks iOk and Escape clicks iCancel; false for any other key.
 bool ClickDialogButton(class QKeyEvent *iEvent, QPushButton *iOk, QPushButton *iCancel);
 
+// Bytes to kilobytes as the file lists show them: divided by 1000, halves to the even
+// neighbour (1,500 and 2,500 both give 2).
+qint64 KilobytesOf(qint64 iBytes);
+// The file lists' name and size columns ("#,###,###,##0 KB"), their indexes in oName and
+// oSize, and their common options: read only, not sorted by the user, columns fitted to the
+// width, flat rows, a popup menu of the caller's.
+void SetupFileList(TTreeList *iTree,
+                   const QString &iNameColumn,
+                   const QString &iSizeColumn,
+                   int &oName,
+                   int &oSize);
+// A status bar "StatusBar" with the buttons "ButtonOk" and "ButtonCancel" (no auto default)
+// at its right end.
+QStatusBar *BuildButtonBar(QWidget *iForm, QPushButton *&oOk, QPushButton *&oCancel);
+
 // Local folders.
 // Creates the folder (one level) when it does not exist.
 void ForceDirectory(const QString &iPath);

@@ -351,6 +351,19 @@ TTreeList::TTreeList(QWidget *iParent)
     });
     connect(FFindPanel, &TFindPanel::CloseRequested, this, [this] { HideFindPanel(); });
     connect(FFilterBox, &TFilterBox::ClearRequested, this, [this] { ClearFilter(); });
+    connect(FView->selectionModel(),
+            &QItemSelectionModel::selectionChanged,
+            this,
+            [this](const QItemSelection &iSelected, const QItemSelection &iDeselected) {
+                // One index per cell: a row's columns name one node.
+                for (const QModelIndex &index : iDeselected.indexes())
+                    FSelectionOrder.removeOne(FModel->NodeOfIndex(index));
+                for (const QModelIndex &index : iSelected.indexes()) {
+                    const int node = FModel->NodeOfIndex(index);
+                    if (!FSelectionOrder.contains(node))
+                        FSelectionOrder.append(node);
+                }
+            });
     connect(FView, &QTreeView::expanded, this, [this](const QModelIndex &iIndex) {
         if (!FRestoringExpansion && IsNode(FModel->NodeOfIndex(iIndex)))
             FNodes[FModel->NodeOfIndex(iIndex)].Expanded = true;
@@ -488,8 +501,13 @@ void TTreeList::Refresh()
 
 void TTreeList::Clear()
 {
+    // Node numbers start again from 0: a focus or selection kept by number would land on
+    // whatever node is added next under that number.
+    if (FView->selectionModel())
+        FView->selectionModel()->clear();
     FNodes.clear();
     FTop.clear();
+    FSelectionOrder.clear();
     Refresh();
 }
 
@@ -688,6 +706,29 @@ QList<int> TTreeList::SelectedNodes() const
     for (const QModelIndex &index : FView->selectionModel()->selectedRows())
         result.append(FModel->NodeOfIndex(index));
     return result;
+}
+
+QList<int> TTreeList::SelectedNodesInOrder() const
+{
+    // A rebuild of the model drops the selection without a signal and selects again: what is
+    // still selected keeps its old place, anything unknown goes last.
+    const QList<int> selected = SelectedNodes();
+    QList<int> result;
+    for (int node : FSelectionOrder)
+        if (selected.contains(node))
+            result.append(node);
+    for (int node : selected)
+        if (!result.contains(node))
+            result.append(node);
+    return result;
+}
+
+void TTreeList::SelectNode(int iNode)
+{
+    const QModelIndex index = FModel->IndexOfNode(iNode);
+    if (!index.isValid())
+        return;
+    FView->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TTreeList::SetTopVisibleNode(int iNode)

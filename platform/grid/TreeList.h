@@ -139,6 +139,11 @@ public:
     int FocusedNode() const;
     void SetFocusedNode(int iNode);
     QList<int> SelectedNodes() const;
+    // The selected nodes in the order the user or SelectNode selected them, whatever ranges
+    // the selection model keeps; a node taken out and selected again goes last.
+    QList<int> SelectedNodesInOrder() const;
+    // Adds iNode to the selection; the focus and the other selected nodes stay.
+    void SelectNode(int iNode);
     void SetTopVisibleNode(int iNode);
     int TopVisibleNode() const;
     void RefreshFocusedColumn();
@@ -218,6 +223,7 @@ private:
     int FUpdateCount = 0;
     bool FPendingRefresh = false;
     QList<bool> FMatches; // node -> passes the filters itself
+    QList<int> FSelectionOrder; // selected nodes, oldest first; may hold deselected ones
 };
 
 // Helpers the windows share.

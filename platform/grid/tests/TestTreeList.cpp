@@ -3,9 +3,12 @@
 
 #include "platform/grid/GridPrint.h"
 #include "platform/grid/TreeList.h"
+#include "tests/support/PrintQt.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -206,6 +209,89 @@ TEST(TreeList, FocusShowsTheNodeAndSurvivesARebuild)
     EXPECT_EQ(f.Tree.FocusedNode(), paris);
     RefreshTreeListFocusedColumn(&f.Tree);
     EXPECT_EQ(f.Tree.FocusedNode(), paris);
+}
+
+// Clicks a node's name cell as the mouse would, with iModifiers held.
+void ClickNode(TTreeFixture &f, int iNode, Qt::KeyboardModifiers iModifiers)
+{
+    QTreeView *view = f.Tree.View();
+    const QPoint point = view->visualRect(f.Tree.Model()->IndexOfNode(iNode, ColName)).center();
+    ASSERT_FALSE(point.isNull());
+    const QPointF global = view->viewport()->mapToGlobal(QPointF(point));
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type,
+                          QPointF(point),
+                          global,
+                          Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          iModifiers);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+TEST(TreeList, SelectionOrderFollowsTheClicksNotTheRows)
+{
+    TTreeFixture f;
+    f.Tree.SetMultiSelect(true);
+    f.Tree.resize(400, 400);
+    f.Tree.show();
+    // The open dialog hands out the names in the order of the clicks.
+    ClickNode(f, f.Nodes.value("Paris"), Qt::NoModifier);
+    for (const char *name : { "Bonn", "Japan", "Europe" })
+        ClickNode(f, f.Nodes.value(name), Qt::ControlModifier);
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()),
+              QStringList({ "Paris", "Bonn", "Japan", "Europe" }));
+
+    // A Ctrl-click takes a node out; clicked again it goes last.
+    ClickNode(f, f.Nodes.value("Bonn"), Qt::ControlModifier);
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()), QStringList({ "Paris", "Japan", "Europe" }));
+    ClickNode(f, f.Nodes.value("Bonn"), Qt::ControlModifier);
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()),
+              QStringList({ "Paris", "Japan", "Europe", "Bonn" }));
+
+    // A rebuild of the model (here a node added) keeps the order.
+    f.Tree.SetValue(f.Tree.AddNode(), ColName, QStringLiteral("Africa"));
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()),
+              QStringList({ "Paris", "Japan", "Europe", "Bonn" }));
+
+    // A plain click starts again; so does emptying the list, whose node numbers are reused.
+    ClickNode(f, f.Nodes.value("Asia"), Qt::NoModifier);
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()), QStringList({ "Asia" }));
+    f.Tree.Clear();
+    EXPECT_TRUE(f.Tree.SelectedNodesInOrder().isEmpty());
+}
+
+TEST(TreeList, ClearLeavesNoFocusOrSelectionForTheNextNodes)
+{
+    TTreeFixture f;
+    f.Tree.SetMultiSelect(true);
+    f.Tree.SetFocusedNode(f.Nodes.value("Bonn"));
+    f.Tree.SelectNode(f.Nodes.value("Japan"));
+    // Filled again inside one update, as the lists of the dialogs are: the new nodes used to
+    // come back focused and selected under the old nodes' numbers.
+    f.Tree.BeginUpdate();
+    f.Tree.Clear();
+    for (int i = 0; i < 8; ++i)
+        f.Tree.AddNode();
+    f.Tree.EndUpdate();
+    EXPECT_EQ(f.Tree.FocusedNode(), -1);
+    EXPECT_TRUE(f.Tree.SelectedNodes().isEmpty());
+}
+
+TEST(TreeList, SelectNodeKeepsTheOthersAndTheFocus)
+{
+    TTreeFixture f;
+    f.Tree.SetMultiSelect(true);
+    const int paris = f.Nodes.value("Paris");
+    f.Tree.SetFocusedNode(paris);
+    f.Tree.SelectNode(f.Nodes.value("Japan"));
+    f.Tree.SelectNode(f.Nodes.value("Bonn"));
+    f.Tree.SelectNode(-1);
+    EXPECT_EQ(f.Tree.FocusedNode(), paris);
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodesInOrder()), QStringList({ "Paris", "Japan", "Bonn" }));
+    // Focusing clears the selection: callers that restore both focus first.
+    f.Tree.SetFocusedNode(f.Nodes.value("Asia"));
+    EXPECT_EQ(f.Names(f.Tree.SelectedNodes()), QStringList({ "Asia" }));
 }
 
 TEST(TreeList, FindPanelAndFilterBoxModes)
