@@ -486,9 +486,22 @@ void TConsolidate::LoadInput()
     FFields->LoadInputFilter();
 }
 
+int TConsolidate::ResultColumn(const TFieldItem *iFieldItem) const
+{
+    if (!iFieldItem)
+        return -1;
+    const int column = iFieldItem->CommandIndex();
+    const qsizetype loaded = qsizetype(column) - FAutoFields;
+    return loaded >= 0 && loaded < FLoadedFieldItems.size()
+            && FLoadedFieldItems.at(loaded) == iFieldItem
+        ? column
+        : -1;
+}
+
 bool TConsolidate::RecordNumber(const TFieldItem *iFieldItem, int iRecord, double &oValue) const
 {
-    const QVariant value = FCommand->Table().GetValue(iRecord, iFieldItem->CommandIndex());
+    // A field the last command left out has no value, whatever column it names.
+    const QVariant value = FCommand->Table().GetValue(iRecord, ResultColumn(iFieldItem));
     if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr)
         return false; // a column or record outside the result, or no value
     if (iFieldItem->IsDouble()) {

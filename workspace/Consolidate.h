@@ -2,10 +2,12 @@
 
 #include "workspace/FieldCollection.h"
 #include "workspace/FilterCollection.h"
+#include "workspace/TypeSpreadSheet.h"
 #include "workspace/WorkspaceControl.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -121,6 +123,48 @@ public:
                       const QString &iValue,
                       QStringList &iList) const;
 
+    // Runs the write-back command of a worksheet function: iValue for the field captioned
+    // iFieldName, on the items of iFilters (their dimensions as resolved, bracketed; no line
+    // left out), then the lines of the field's and the consolidation's input filters. Failures
+    // are shown ("Field not found." sends nothing); success disconnects the consolidation.
+    void InputSpreadSheet(const QString &iFieldName,
+                          TInputKind iInputKind,
+                          const TSpreadSheetFilterArray &iFilters,
+                          const QString &iValue);
+
+    // The field captioned iFieldName (trimmed, letter case ignored); else false with the
+    // translated "Field '%s' not found.".
+    bool
+    FindSpreadSheetField(const QString &iFieldName, TFieldItem *&oFieldItem, QString &oError) const;
+    // The same, and the field must be a number field.
+    bool FindSpreadSheetDoubleField(const QString &iFieldName,
+                                    TFieldItem *&oFieldItem,
+                                    QString &oError) const;
+    // The same, and the field must be a number or a text field.
+    bool FindSpreadSheetDoubleOrStringField(const QString &iFieldName,
+                                            TFieldItem *&oFieldItem,
+                                            QString &oError) const;
+    // Turns the pairs into filters on result columns: a blank dimension is skipped; the tree's
+    // and the formula's own dimension filters the Item column; any other names a dimension
+    // field by caption. Items of one column widen its filter. The first pair that fails ends
+    // the walk with its message.
+    bool LoadSpreadSheetFilters(const TSpreadSheetPairs &iPairs,
+                                TSpreadSheetFilterArray &oFilters,
+                                QString &oError) const;
+    // Whether record iRecord of the result holds one of the items of every filter (its value
+    // before the first "=", trimmed, letter case ignored). A filter on no column of the result
+    // accepts no record.
+    bool CheckSpreadSheetFilters(int iRecord, const TSpreadSheetFilterArray &iFilters) const;
+    // The aggregation of iFieldItem over the records that pass iFilters (in the records-with-
+    // totals kind only rows of Kind "Record"): a number for a number field (0 when none
+    // passes), else a text. Null for a field that has no column in the current result.
+    QVariant LoadSpreadSheetValue(const TFieldItem *iFieldItem,
+                                  const TSpreadSheetFilterArray &iFilters,
+                                  TSpreadSheetAggregation iAggregation) const;
+    // The field's column in the current result: its CommandIndex when the last command wrote
+    // it, else -1 (a field left out then may still hold the column of an older command).
+    int ResultColumn(const TFieldItem *iFieldItem) const;
+
     // The conditional record colours of the layout for iFieldItem's value in record iRecord of
     // the result: a text value read with the user's locale. False for no colour, and for a
     // value the result does not hold.
@@ -155,6 +199,9 @@ protected:
                         const QString &iValue) const;
     // The item of the result's record in a column: the text before the first "=".
     QString RecordItem(int iRecord, int iColumn) const;
+    // The dimension of the automatic Item column: the tree's and the formula's Dimension;
+    // empty for the records kinds.
+    virtual QString ItemDimension() const { return QString(); }
     // The tree or formula item of the record (step of the two aggregating kinds).
     virtual void
     AddInputItemLine(QStringList &ioList, bool iSet, int iRecord, TInputGiven &ioGiven) const;

@@ -36,6 +36,7 @@ protected:
     bool CheckCommand(QString &oError) const override;
     void AddHeaderLines(QStringList &ioLines) const override;
     TFieldLineStyle FieldLineStyle() const override { return flAggregate; }
+    QString ItemDimension() const override { return FDimension; }
     void AddInputItemLine(QStringList &ioList,
                           bool iSet,
                           int iRecord,
@@ -76,6 +77,7 @@ protected:
     bool CheckCommand(QString &oError) const override;
     void AddHeaderLines(QStringList &ioLines) const override;
     TFieldLineStyle FieldLineStyle() const override { return flAggregate; }
+    QString ItemDimension() const override { return FDimension; }
     void AddInputItemLine(QStringList &ioList,
                           bool iSet,
                           int iRecord,

@@ -1173,10 +1173,12 @@ TEST_F(Consolidate, ConditionalColours)
     TFieldItem *text = consolidate->AddFieldItem("T", "T", fkString, -1);
     TFieldItem *dimension = consolidate->AddFieldItem("D", "D", fkDimension, -1);
     TFieldItem *absent = consolidate->AddFieldItem("A", "A", fkDouble, -1);
-    number->SetCommandIndex(0);
-    text->SetCommandIndex(1);
-    dimension->SetCommandIndex(2);
-    absent->SetCommandIndex(7); // a column the last command did not give
+    // The columns of the last command; absent still names one of an older command.
+    for (TFieldItem *field : { number, text, dimension }) {
+        field->SetCommandIndex(int(consolidate->LoadedFieldItems().size()));
+        consolidate->AddLoadedFieldItem(field);
+    }
+    absent->SetCommandIndex(7);
     TCommandTable &table = consolidate->Command()->Table();
     table.AddField({ .Index = 0, .Name = "N", .FieldType = ftDouble });
     table.AddField({ .Index = 1, .Name = "T", .FieldType = ftString });
