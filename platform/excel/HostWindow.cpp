@@ -1,5 +1,6 @@
 #include "platform/excel/HostWindow.h"
 
+#include "platform/excel/HostAddins.h"
 #include "platform/excel/HostSheetView.h"
 #include "platform/widgets/UtilModal.h"
 
@@ -194,6 +195,15 @@ void THostWindow::BuildMenus()
             Report(QString::fromUtf8(iError.what()));
         }
     });
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(QStringLiteral("Colour &scheme..."),
+                    this,
+                    [this] {
+                        if (FSet.Addins())
+                            ChooseColorScheme(this, *FSet.Addins());
+                    })
+        ->setObjectName(QStringLiteral("ActionColorScheme"));
 }
 
 void THostWindow::Report(const QString &iMessage)
@@ -559,5 +569,7 @@ bool THostWindowSet::Exit()
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         if (window && !window->CloseWorkbook())
             return false;
+    if (FAddins)
+        FAddins->End();
     return true;
 }

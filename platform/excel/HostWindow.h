@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QTabBar;
 class QTableView;
+class THostAddins;
 class THostSheetModel;
 class THostWindowSet;
 
@@ -108,8 +109,12 @@ public:
     THostWindow *NewWorkbook();
     // A window for the workbook of the file; null, with the reason in oError, when it cannot.
     THostWindow *OpenFile(const QString &iFilename, QString *oError = nullptr);
-    // Closes every workbook in order as Close does; false when one stayed open.
+    // Closes every workbook in order as Close does, then ends the add-ins; false when one
+    // stayed open.
     bool Exit();
+    // The add-ins that Exit ends and that View's colour scheme tells; not owned.
+    void SetAddins(THostAddins *iAddins) { FAddins = iAddins; }
+    THostAddins *Addins() const { return FAddins; }
 
 private:
     friend class THostWindow;
@@ -118,4 +123,5 @@ private:
 
     THostApplication &FApplication;
     std::vector<QPointer<THostWindow>> FWindows;
+    THostAddins *FAddins = nullptr;
 };
