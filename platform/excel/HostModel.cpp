@@ -364,6 +364,28 @@ void THostWorkbook::Detach()
     for (const TComPtr<THostWorksheet> &sheet : FSheets)
         sheet->Detach();
     FApplication = nullptr;
+    if (FWeak)
+        FWeak->Disconnect();
+}
+
+HRESULT THostWorkbook::GetWeakReference(IWeakReference **oReference)
+{
+    if (!oReference)
+        return E_POINTER;
+    *oReference = nullptr;
+    if (!FApplication)
+        return E_FAIL;
+    if (!FWeak)
+        FWeak = TComPtr<TComWeakReference>::Adopt(
+            new TComWeakReference(static_cast<IWorkbook *>(this)));
+    FWeak->AddRef();
+    *oReference = FWeak.Get();
+    return S_OK;
+}
+
+void *THostWorkbook::QueryOther(const TGuid &iIid)
+{
+    return iIid == IWeakReferenceSource::Iid ? static_cast<IWeakReferenceSource *>(this) : nullptr;
 }
 
 void THostWorkbook::Close()

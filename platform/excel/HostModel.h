@@ -4,6 +4,7 @@
 // over the cell storage, wired to the formula engine. The members beyond the interfaces are
 // what the host's window and tests drive (edit mode, double-clicks, events of files and charts).
 
+#include "platform/excel/ExcelAddin.h"
 #include "platform/excel/ExcelObjects.h"
 #include "platform/excel/HostCells.h"
 #include "platform/excel/formula/FormulaEngine.h"
@@ -189,11 +190,21 @@ private:
     std::vector<TComPtr<THostChartObject>> FCharts;
 };
 
-class THostWorkbook final : public THostObject<IWorkbook>
+// A workbook offers a weak reference that resolves while it is open.
+class THostWorkbook final : public THostObject<IWorkbook>, public IWeakReferenceSource
 {
 public:
     THostWorkbook(THostApplication *iApplication, const QString &iName, const QString &iPath);
     ~THostWorkbook() override;
+
+    // One IUnknown for both interfaces.
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        return THostObject::QueryInterface(iIid, oObject);
+    }
+    std::uint32_t AddRef() override { return DoAddRef(); }
+    std::uint32_t Release() override { return DoRelease(); }
+    HRESULT GetWeakReference(IWeakReference **oReference) override;
 
     QString Name() override { return FName; }
     QString Path() override { return FPath; }
@@ -222,8 +233,12 @@ public:
     // Closes without asking: its sheets let go of their cells.
     void Detach();
 
+protected:
+    void *QueryOther(const TGuid &iIid) override;
+
 private:
     THostApplication *FApplication; // Not owned; null once closed.
+    TComPtr<TComWeakReference> FWeak; // Made when first asked for.
     QString FName;
     QString FPath;
     QString FComments;
@@ -305,6 +320,8 @@ public:
     void RegisterSheet(THostWorksheet *iSheet);
     void UnregisterSheet(TSheetId iId);
     size_t DeferredCount() const { return FDeferred.size(); }
+    // Runs the waiting deferred calls now, as the event loop would (not inside an evaluation).
+    void RunDeferredCalls() { RunDeferred(); }
 
 private:
     template<typename TFire> void Fire(TFire iFire);

@@ -3,6 +3,7 @@
 #include "platform/excel/HostOutlineGutter.h"
 #include "platform/excel/HostPaneDocks.h"
 #include "platform/excel/HostRibbonBar.h"
+#include "platform/excel/HostAddins.h"
 #include "platform/excel/HostSheetView.h"
 #include "platform/widgets/UtilModal.h"
 
@@ -207,6 +208,15 @@ void THostWindow::BuildMenus()
             Report(QString::fromUtf8(iError.what()));
         }
     });
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(QStringLiteral("Colour &scheme..."),
+                    this,
+                    [this] {
+                        if (FSet.Addins())
+                            ChooseColorScheme(this, *FSet.Addins());
+                    })
+        ->setObjectName(QStringLiteral("ActionColorScheme"));
 }
 
 void THostWindow::Report(const QString &iMessage)
@@ -586,6 +596,8 @@ bool THostWindowSet::Exit()
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         if (window && !window->CloseWorkbook())
             return false;
+    if (FAddins)
+        FAddins->End();
     return true;
 }
 

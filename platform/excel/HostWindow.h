@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QTabBar;
 class QTableView;
+class THostAddins;
 class THostSheetModel;
 class THostTaskPanes;
 class THostWindowSet;
@@ -112,8 +113,12 @@ public:
     THostWindow *NewWorkbook();
     // A window for the workbook of the file; null, with the reason in oError, when it cannot.
     THostWindow *OpenFile(const QString &iFilename, QString *oError = nullptr);
-    // Closes every workbook in order as Close does; false when one stayed open.
+    // Closes every workbook in order as Close does, then ends the add-ins; false when one
+    // stayed open.
     bool Exit();
+    // The add-ins that Exit ends and that View's colour scheme tells; not owned.
+    void SetAddins(THostAddins *iAddins) { FAddins = iAddins; }
+    THostAddins *Addins() const { return FAddins; }
 
     // The add-in's ribbon tab, beside the host's commands in every window; null removes it.
     void SetAddinRibbon(std::shared_ptr<TRibbonTab> iTab);
@@ -141,4 +146,5 @@ private:
     std::shared_ptr<TRibbonTab> FRibbon;
     std::vector<QPointer<THostWindow>> FWindows;
     std::vector<QPointer<THostWindow>> FClosed;
+    THostAddins *FAddins = nullptr;
 };

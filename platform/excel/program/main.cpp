@@ -1,11 +1,13 @@
-// morvex-host [files...] [--lcid N]: the spreadsheet program the add-in runs in, one window
-// per workbook.
+// morvex-host [files...] [--lcid N] [--color-scheme N]: the spreadsheet program the add-in
+// runs in, one window per workbook, with the add-ins of the registry loaded.
 
+#include "platform/excel/HostAddins.h"
 #include "platform/excel/HostWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -23,6 +25,10 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Language id of the host (1031, 1033, ...)."),
                                   QStringLiteral("N"));
     parser.addOption(lcid);
+    const QCommandLineOption colorScheme(QStringLiteral("color-scheme"),
+                                         QStringLiteral("Colour scheme number, 0 to 255."),
+                                         QStringLiteral("N"));
+    parser.addOption(colorScheme);
     parser.process(application);
 
     int language = QLocale::system().language() == QLocale::German ? 1031 : 1033;
@@ -37,6 +43,18 @@ int main(int argc, char *argv[])
         }
     }
 
+    int scheme = 0;
+    if (parser.isSet(colorScheme)) {
+        bool valid = false;
+        scheme = parser.value(colorScheme).toInt(&valid);
+        if (!valid || scheme < 0 || scheme > 255) {
+            std::fprintf(stderr,
+                         "morvex-host: --color-scheme takes a number from 0 to 255, not \"%s\".\n",
+                         qPrintable(parser.value(colorScheme)));
+            return 2;
+        }
+    }
+
     const TComPtr<THostApplication> host = TComPtr<THostApplication>::Adopt(new THostApplication);
     host->SetLanguageId(language);
     // German separators for a German host, else the English ones.
@@ -45,7 +63,22 @@ int main(int argc, char *argv[])
     else
         host->SetSeparators(u'.', u',');
 
+    // The add-ins come before the files, so that they see the files open.
+    THostAddins addins(*host.Get());
+    addins.SetColorScheme(scheme);
+    addins.LoadFromRegistry();
+
     THostWindowSet windows(*host.Get());
+    windows.SetAddins(&addins);
+    // Reports go to the status bar of the active window, else of the first.
+    addins.SetReportHandler([&windows](const QString &iMessage) {
+        THostWindow *target = nullptr;
+        for (const QPointer<THostWindow> &window : windows.Windows())
+            if (window && (!target || window->isActiveWindow()))
+                target = window;
+        if (target)
+            target->statusBar()->showMessage(iMessage);
+    });
     host->SetQuitHandler([&windows] { windows.Exit(); });
     for (const QString &file : parser.positionalArguments()) {
         QString error;
@@ -54,6 +87,12 @@ int main(int argc, char *argv[])
     }
     if (windows.Windows().empty())
         windows.NewWorkbook();
+    // What went wrong while loading shows in the first window too.
+    if (!addins.Messages().isEmpty())
+        windows.Windows().front()->statusBar()->showMessage(addins.Messages().join(u' '));
     application.setQuitOnLastWindowClosed(true);
-    return application.exec();
+    const int result = application.exec();
+    // After the last window, whichever way it closed.
+    addins.End();
+    return result;
 }
