@@ -7,6 +7,12 @@
 #include "platform/com/ComTypes.h"
 #include "platform/excel/ExcelObjects.h"
 
+#include <memory>
+
+struct TRibbonTab;
+struct TTaskPaneItemSettings;
+class ITaskPaneItem;
+
 // A reference that does not keep its object alive: Resolve gives the object while it lives
 // (or, for a workbook, while it is open), else E_FAIL and nothing.
 class IWeakReference : public IUnknown
@@ -79,6 +85,19 @@ public:
     // A message whose target is gone by then is dropped; iTarget may be null. The target is held
     // weakly when it offers IWeakReferenceSource, else with a counted reference.
     virtual void SendMessage(int iMsg, IUnknown *iTarget, qint64 iLParam) = 0;
+
+    // The add-in's ribbon tab, beside the host's commands in every window; null removes it.
+    // The host keeps it until the add-in ends.
+    virtual void SetRibbon(std::shared_ptr<TRibbonTab> iTab) = 0;
+    // Every window reads the tab's description again.
+    virtual void InvalidateRibbon() = 0;
+    // A task-pane item with a pane in every workbook window while enabled; it goes when the
+    // add-in ends. Throws std::invalid_argument, adding nothing, when its pane class has no
+    // factory: the add-in's start then fails.
+    virtual ITaskPaneItem *AddTaskPaneItem(const TTaskPaneItemSettings &iSettings) = 0;
+    // The add-in's items in the order added; 0-based, null past the end.
+    virtual int TaskPaneItemCount() = 0;
+    virtual ITaskPaneItem *TaskPaneItem(int iIndex) = 0;
 
 protected:
     ~IAddinSite() = default;

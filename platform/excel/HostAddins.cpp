@@ -3,11 +3,14 @@
 #include "platform/com/ComAddin.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostModel.h"
+#include "platform/excel/HostWindow.h"
 #include "platform/registry/Registry.h"
 
 #include "platform/widgets/UtilModal.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QInputDialog>
 
@@ -15,6 +18,7 @@
 #include <deque>
 #include <dlfcn.h>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -42,7 +46,11 @@ QString ExceptionText(std::exception_ptr iError)
     try {
         std::rethrow_exception(iError);
     } catch (const std::exception &iException) {
-        return QString::fromUtf8(iException.what());
+        QString text = QString::fromUtf8(iException.what());
+        // The reports end their own sentence.
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
     } catch (...) {
         return QStringLiteral("an unknown exception");
     }
@@ -62,6 +70,7 @@ struct TLoadError
 struct THostAddins::TState
 {
     THostApplication *Application = nullptr; // Null after End.
+    THostWindowSet *Windows = nullptr;
     int ColorScheme = 0;
     int Dropped = 0;
 };
@@ -88,6 +97,9 @@ struct THostAddins::TAddin
     TComPtr<IDispatch> Functions; // Joined to the formula engine.
     TComPtr<THostAddinSite> Site;
     std::deque<TPostedMessage> Posted;
+    // What the add-in handed over; it goes before the library does.
+    std::shared_ptr<TRibbonTab> Ribbon;
+    std::vector<ITaskPaneItem *> PaneItems;
     std::function<void(const QString &)> Report;
 };
 
@@ -144,6 +156,45 @@ public:
             [state = FState, weak = FAddin] { Deliver(*state, weak.lock()); });
     }
 
+    void SetRibbon(std::shared_ptr<TRibbonTab> iTab) override
+    {
+        const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock();
+        if (!addin || !FState->Windows)
+            return;
+        const bool shown = addin->Ribbon && FState->Windows->AddinRibbon() == addin->Ribbon;
+        addin->Ribbon = std::move(iTab);
+        if (addin->Ribbon || shown)
+            FState->Windows->SetAddinRibbon(addin->Ribbon);
+    }
+    void InvalidateRibbon() override
+    {
+        const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock();
+        if (addin && addin->Ribbon && FState->Windows
+            && FState->Windows->AddinRibbon() == addin->Ribbon)
+            FState->Windows->InvalidateRibbon();
+    }
+    ITaskPaneItem *AddTaskPaneItem(const TTaskPaneItemSettings &iSettings) override
+    {
+        const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock();
+        if (!addin || !FState->Windows)
+            throw std::logic_error("the host shows no task panes");
+        ITaskPaneItem &item = FState->Windows->AddTaskPaneItem(iSettings);
+        addin->PaneItems.push_back(&item);
+        return &item;
+    }
+    int TaskPaneItemCount() override
+    {
+        const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock();
+        return addin ? int(addin->PaneItems.size()) : 0;
+    }
+    ITaskPaneItem *TaskPaneItem(int iIndex) override
+    {
+        const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock();
+        if (!addin || iIndex < 0 || iIndex >= int(addin->PaneItems.size()))
+            return nullptr;
+        return addin->PaneItems[std::size_t(iIndex)];
+    }
+
 private:
     static void Deliver(THostAddins::TState &ioState,
                         const std::shared_ptr<THostAddins::TAddin> &iAddin)
@@ -190,6 +241,13 @@ THostAddins::THostAddins(THostApplication &iApplication)
 THostAddins::~THostAddins()
 {
     End();
+    if (THostWindowSet *windows = FState->Windows)
+        windows->SetAddins(nullptr);
+}
+
+void THostAddins::SetWindows(THostWindowSet *iWindows)
+{
+    FState->Windows = iWindows;
 }
 
 void THostAddins::Report(const QString &iMessage)
@@ -320,8 +378,20 @@ void THostAddins::Unload(TAddin &ioAddin)
         if (TFormulaEngine *engine = FApplication.EngineIfAlive())
             engine->RemoveFunctionLibrary(ioAddin.Functions.Get());
     }
-    // Nothing of the library may be called after it is gone, messages included.
+    // Nothing of the library may be called after it is gone, messages included; its panes
+    // and its ribbon's handlers are its code too.
     ioAddin.Posted.clear();
+    if (THostWindowSet *windows = FState->Windows) {
+        for (ITaskPaneItem *item : ioAddin.PaneItems)
+            windows->RemoveTaskPaneItem(item);
+        if (ioAddin.Ribbon && windows->AddinRibbon() == ioAddin.Ribbon) {
+            windows->SetAddinRibbon(nullptr);
+            // The pages left for deletion hold the tab's controls and handlers.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ioAddin.PaneItems.clear();
+    ioAddin.Ribbon = {};
     ioAddin.Functions = {};
     ioAddin.Connection = {};
     ioAddin.Object = {};

@@ -17,6 +17,7 @@
 
 class QWidget;
 class THostApplication;
+class THostWindowSet;
 
 class THostAddins
 {
@@ -32,6 +33,10 @@ public:
     {
         FReportHandler = std::move(iHandler);
     }
+
+    // The windows that show the add-ins' ribbon tabs and task panes; null while there are
+    // none. Set by THostWindowSet::SetAddins.
+    void SetWindows(THostWindowSet *iWindows);
 
     // Every add-in of the registry's list whose LoadBehavior is 3, the current user's first;
     // a ProgID listed for the current user is decided there alone.

@@ -227,8 +227,11 @@ public:
             return;
         const TInstance instance = *found;
         FInstances.erase(found);
-        if (instance.Pane)
+        if (instance.Pane) {
             PaneEvent(iWindow, [&] { instance.Pane->OnDestroy(); });
+            if (instance.Pane)
+                instance.Pane->DetachHost();
+        }
         if (!iKeepDock && instance.Dock) {
             if (instance.Window)
                 instance.Window->removeDockWidget(instance.Dock);

@@ -5,7 +5,7 @@
 // Header-only: the add-in and the host each compile it; only interfaces and these inline
 // types cross between them.
 
-#include "platform/excel/ExcelObjects.h"
+#include "platform/excel/ExcelAddin.h"
 
 #include <QWidget>
 
@@ -38,6 +38,20 @@ constexpr TTaskPaneDocks TaskPaneAllDocks = TaskPaneDock(TTaskPanePosition::pTop
     | TaskPaneDock(TTaskPanePosition::pLeft);
 
 class ITaskPaneItem;
+class TTaskPane;
+class TTaskPaneObject;
+
+// A pane instance as a message names it (TTaskPane::Object): its pane while that lives.
+class ITaskPaneInstance : public IUnknown
+{
+public:
+    static constexpr TGuid Iid = ComGuid("{4A7E1C09-5B32-4D8F-A6E0-9C13F2B7D584}");
+    // Null once the pane has gone.
+    virtual TTaskPane *Pane() = 0;
+
+protected:
+    ~ITaskPaneInstance() = default;
+};
 
 // One pane instance, made by its item's factory. The host sets its window and item before
 // OnCreate and calls the events below; the widget itself goes into the window's dock.
@@ -45,6 +59,11 @@ class TTaskPane : public QWidget
 {
 public:
     using QWidget::QWidget;
+    ~TTaskPane() override;
+
+    // The instance as a message may name it: held weakly, so that a message naming a pane
+    // that has gone by its delivery is dropped.
+    IUnknown *Object();
 
     // The window showing this instance.
     IWindow *Window() const { return FWindow.Get(); }
@@ -66,11 +85,92 @@ public:
         FItem = iItem;
         FWindow = std::move(iWindow);
     }
+    // After OnDestroy: from now on a message naming the instance is dropped.
+    void DetachHost();
 
 private:
     TComPtr<IWindow> FWindow;
     ITaskPaneItem *FItem = nullptr;
+    TComPtr<TTaskPaneObject> FObject;
 };
+
+// The COM face of a pane instance; cut from the pane when the pane goes.
+class TTaskPaneObject final : public TComObject,
+                              public ITaskPaneInstance,
+                              public IWeakReferenceSource
+{
+public:
+    explicit TTaskPaneObject(TTaskPane *iPane)
+        : FPane(iPane)
+    {
+    }
+    ~TTaskPaneObject() override
+    {
+        if (FWeak)
+            FWeak->Disconnect();
+    }
+
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        if (!oObject)
+            return E_POINTER;
+        *oObject = nullptr;
+        if (iIid == IID_IUnknown || iIid == ITaskPaneInstance::Iid)
+            *oObject = static_cast<ITaskPaneInstance *>(this);
+        else if (iIid == IWeakReferenceSource::Iid)
+            *oObject = static_cast<IWeakReferenceSource *>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return DoAddRef(); }
+    std::uint32_t Release() override { return DoRelease(); }
+
+    TTaskPane *Pane() override { return FPane; }
+    HRESULT GetWeakReference(IWeakReference **oReference) override
+    {
+        if (!oReference)
+            return E_POINTER;
+        *oReference = nullptr;
+        if (!FPane)
+            return E_FAIL;
+        if (!FWeak)
+            FWeak = TComPtr<TComWeakReference>::Adopt(
+                new TComWeakReference(static_cast<ITaskPaneInstance *>(this)));
+        FWeak->AddRef();
+        *oReference = FWeak.Get();
+        return S_OK;
+    }
+    void Disconnect()
+    {
+        FPane = nullptr;
+        if (FWeak)
+            FWeak->Disconnect();
+    }
+
+private:
+    TTaskPane *FPane;
+    TComPtr<TComWeakReference> FWeak;
+};
+
+inline TTaskPane::~TTaskPane()
+{
+    DetachHost();
+}
+
+inline void TTaskPane::DetachHost()
+{
+    if (FObject)
+        FObject->Disconnect();
+}
+
+inline IUnknown *TTaskPane::Object()
+{
+    if (!FObject)
+        FObject = TComPtr<TTaskPaneObject>::Adopt(new TTaskPaneObject(this));
+    return static_cast<ITaskPaneInstance *>(FObject.Get());
+}
 
 // What an add-in asks for; the host reports an item without a factory and adds none.
 struct TTaskPaneItemSettings

@@ -533,11 +533,21 @@ THostWindowSet::THostWindowSet(THostApplication &iApplication)
 
 THostWindowSet::~THostWindowSet()
 {
+    SetAddins(nullptr);
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         delete window.data();
     // Closed windows whose deletion is still posted.
     for (const QPointer<THostWindow> &window : FClosed)
         delete window.data();
+}
+
+void THostWindowSet::SetAddins(THostAddins *iAddins)
+{
+    if (FAddins)
+        FAddins->SetWindows(nullptr);
+    FAddins = iAddins;
+    if (FAddins)
+        FAddins->SetWindows(this);
 }
 
 THostWindow *THostWindowSet::WindowOf(THostWorkbook *iWorkbook) const

@@ -116,8 +116,9 @@ public:
     // Closes every workbook in order as Close does, then ends the add-ins; false when one
     // stayed open.
     bool Exit();
-    // The add-ins that Exit ends and that View's colour scheme tells; not owned.
-    void SetAddins(THostAddins *iAddins) { FAddins = iAddins; }
+    // The add-ins that Exit ends and that View's colour scheme tells, whose ribbon tabs and
+    // task panes these windows show; not owned.
+    void SetAddins(THostAddins *iAddins);
     THostAddins *Addins() const { return FAddins; }
 
     // The add-in's ribbon tab, beside the host's commands in every window; null removes it.

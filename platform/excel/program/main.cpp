@@ -64,12 +64,12 @@ int main(int argc, char *argv[])
         host->SetSeparators(u'.', u',');
 
     // The add-ins come before the files, so that they see the files open.
+    // The windows come before the add-ins, whose start may hand over a ribbon tab and task panes.
     THostAddins addins(*host.Get());
     addins.SetColorScheme(scheme);
-    addins.LoadFromRegistry();
-
     THostWindowSet windows(*host.Get());
     windows.SetAddins(&addins);
+    addins.LoadFromRegistry();
     // Reports go to the status bar of the active window, else of the first.
     addins.SetReportHandler([&windows](const QString &iMessage) {
         THostWindow *target = nullptr;

@@ -4,6 +4,8 @@
 #include "platform/com/ComAddin.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostAddins.h"
+#include "platform/excel/HostPaneDocks.h"
+#include "platform/excel/HostRibbonBar.h"
 #include "platform/excel/HostWindow.h"
 #include "platform/excel/tests/support/TestAddin.h"
 #include "platform/registry/Registry.h"
@@ -11,8 +13,13 @@
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestSandbox.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QToolButton>
 #include <QInputDialog>
 
 #include <gtest/gtest.h>
@@ -74,7 +81,11 @@ class THostAddinsTest : public ::testing::Test
 protected:
     TTestSandbox Sandbox;
     TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
+    // As in the program: the windows show the add-ins' ribbon tabs and panes.
+    THostWindowSet Windows { *App.Get() };
     std::unique_ptr<THostAddins> Addins = std::make_unique<THostAddins>(*App.Get());
+
+    THostAddinsTest() { Windows.SetAddins(Addins.get()); }
 
     // Registers the test add-in and loads it; its probe, or nothing.
     TComPtr<ITestAddinProbe> LoadTestAddin()
@@ -223,7 +234,9 @@ TEST(HostAddins, BrokenRegistrations)
 
         const TComPtr<THostApplication> app
             = TComPtr<THostApplication>::Adopt(new THostApplication);
+        THostWindowSet windows(*app.Get());
         THostAddins addins(*app.Get());
+        windows.SetAddins(&addins);
         addins.LoadFromRegistry();
         QStringList loaded = addins.Loaded();
         loaded.sort(Qt::CaseInsensitive);
@@ -440,8 +453,7 @@ TEST_F(THostAddinsTest, ColourSchemeIsTold)
     EXPECT_EQ(Addins->ColorScheme(), 5);
 
     // From the View menu, answered through the modal seam.
-    THostWindowSet windows(*App.Get());
-    windows.SetAddins(Addins.get());
+    THostWindowSet &windows = Windows;
     THostWindow *window = windows.NewWorkbook();
     auto *action = window->findChild<QAction *>(QStringLiteral("ActionColorScheme"));
     ASSERT_TRUE(action);
@@ -467,8 +479,7 @@ TEST_F(THostAddinsTest, QuitEndsTheAddinsAfterTheLastWindow)
 {
     const TComPtr<ITestAddinProbe> probe = LoadTestAddin();
     ASSERT_TRUE(probe);
-    THostWindowSet windows(*App.Get());
-    windows.SetAddins(Addins.get());
+    THostWindowSet &windows = Windows;
     App->SetQuitHandler([&windows] { windows.Exit(); });
     windows.NewWorkbook()->TypeIntoCell(1, 1, QStringLiteral("1"));
     windows.NewWorkbook()->TypeIntoCell(1, 1, QStringLiteral("2"));
@@ -491,6 +502,147 @@ TEST_F(THostAddinsTest, QuitEndsTheAddinsAfterTheLastWindow)
                             "WorkbookBeforeClose Book2",
                             "WorkbookBeforeClose Book2",
                             "end" }));
+}
+
+QWidget *AddinPage(THostWindow *iWindow)
+{
+    return iWindow->findChild<THostRibbonBar *>()->AddinPage();
+}
+
+TEST_F(THostAddinsTest, RibbonTabShowsInEveryWindowAndItsClicksReachTheAddin)
+{
+    const TComPtr<ITestAddinProbe> probe = LoadTestAddin();
+    ASSERT_TRUE(probe);
+    THostWindow *const windows[] = { Windows.NewWorkbook(), Windows.NewWorkbook() };
+    const char *const ids[]
+        = { "TestLarge", "TestRegular",    "TestLabel",     "TestCheck",      "TestMenu",
+            "TestSplit", "TestMenuButton", "TestMenuCheck", "TestSplitButton" };
+    for (THostWindow *window : windows) {
+        QWidget *page = AddinPage(window);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->objectName(), "TestTab");
+        for (const char *id : ids)
+            EXPECT_TRUE(page->findChild<QObject *>(QString::fromLatin1(id))) << id;
+        EXPECT_EQ(page->findChild<QToolButton *>("TestLarge")->toolButtonStyle(),
+                  Qt::ToolButtonTextUnderIcon);
+        EXPECT_EQ(page->findChild<QToolButton *>("TestRegular")->toolButtonStyle(),
+                  Qt::ToolButtonTextBesideIcon);
+    }
+
+    // Clicked in the second window; a check box is toggled before its handler runs.
+    struct TCase
+    {
+        const char *Id;
+        const char *Seen;
+    };
+    const TCase clicks[] = {
+        { "TestLarge", "click TestLarge 0" },
+        { "TestRegular", "click TestRegular 0" },
+        { "TestCheck", "click TestCheck 1" },
+        { "TestCheck", "click TestCheck 0" },
+        { "TestSplit", "click TestSplit 0" },
+        { "TestSplitButton", "click TestSplitButton 0" },
+        { "TestMenuButton", "click TestMenuButton 0" },
+        { "TestMenuCheck", "click TestMenuCheck 1" },
+    };
+    for (const TCase &click : clicks) {
+        SCOPED_TRACE(click.Id);
+        const int before = probe->Journal().size();
+        QWidget *page = AddinPage(windows[1]);
+        if (auto *button = page->findChild<QAbstractButton *>(QString::fromLatin1(click.Id)))
+            button->click();
+        else
+            page->findChild<QAction *>(QString::fromLatin1(click.Id))->trigger();
+        EXPECT_EQ(probe->Journal().mid(before), QStringList { QString::fromLatin1(click.Seen) });
+    }
+
+    // The add-in changes its tab and invalidates it: every window reads it again.
+    probe->ChangeRibbon();
+    for (THostWindow *window : windows) {
+        QWidget *page = AddinPage(window);
+        EXPECT_EQ(page->findChild<QToolButton *>("TestLarge")->text(), "Large 2");
+        EXPECT_TRUE(page->findChild<QWidget *>("TestRegular")->isHidden());
+        EXPECT_FALSE(page->findChild<QWidget *>("TestLabel")->isEnabled());
+        EXPECT_TRUE(page->findChild<QCheckBox *>("TestCheck")->isChecked());
+    }
+
+    // Its end takes the tab from every window.
+    Addins->End();
+    for (THostWindow *window : windows)
+        EXPECT_FALSE(AddinPage(window));
+    EXPECT_FALSE(Windows.AddinRibbon());
+}
+
+TEST_F(THostAddinsTest, PaneInEachWindowAndMessagesNamingAClosedPaneAreDropped)
+{
+    const TComPtr<ITestAddinProbe> probe = LoadTestAddin();
+    ASSERT_TRUE(probe);
+    THostWindow *first = Windows.NewWorkbook();
+    THostWindow *second = Windows.NewWorkbook();
+    ITaskPaneItem *item = probe->PaneItem();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->InstanceCount(), 2);
+    THostWindow *const windows[] = { first, second };
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        // The finders compare identity: the window's Parent is the very workbook object.
+        EXPECT_EQ(item->Instance(index)->Window()->Parent().Get(),
+                  App->Workbooks()->Item(index + 1).Get());
+        QDockWidget *dock = Windows.TaskPanes().Dock(item, windows[index]);
+        ASSERT_TRUE(dock);
+        EXPECT_EQ(windows[index]->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    }
+    EXPECT_EQ(probe->PaneJournal().filter(QStringLiteral("create")),
+              QStringList({ "create Book1", "create Book2" }));
+
+    // Two messages naming the panes; the first pane's window closes before they are due.
+    TTaskPane *kept = item->Instance(1);
+    QList<TTaskPane *> reached;
+    probe->SetMessageHandler([&](int, IUnknown *iTarget) {
+        const TComPtr<ITaskPaneInstance> pane = ComQuery<ITaskPaneInstance>(iTarget);
+        reached << (pane ? pane->Pane() : nullptr);
+    });
+    const int dropped = Addins->DroppedMessages();
+    probe->Post(21, item->Instance(0)->Object());
+    probe->Post(22, kept->Object());
+    first->Workbook()->SetSaved(true);
+    ASSERT_TRUE(first->CloseWorkbook());
+    EXPECT_EQ(item->InstanceCount(), 1);
+    Addins->RunPostedMessages();
+    EXPECT_EQ(reached, QList<TTaskPane *>({ kept }));
+    EXPECT_EQ(Addins->DroppedMessages(), dropped + 1);
+    EXPECT_FALSE(probe->Journal().contains("message 21 object"));
+    EXPECT_TRUE(probe->Journal().contains("message 22 object"));
+    probe->SetMessageHandler({});
+
+    // Its end takes the item and its panes.
+    Addins->End();
+    EXPECT_EQ(Windows.TaskPanes().ItemCount(), 0);
+    EXPECT_TRUE(second->findChildren<QDockWidget *>().isEmpty());
+    // The first pane went with its window, the second with the item.
+    EXPECT_EQ(probe->PaneJournal().filter(QStringLiteral("destroy")),
+              QStringList({ "destroy -", "destroy Book2" }));
+}
+
+TEST_F(THostAddinsTest, PaneClassWithoutFactoryFailsTheStartOnce)
+{
+    Register({ .Clsid = CLASS_TestAddinNoFactory.ToString() });
+    THostWindow *window = Windows.NewWorkbook();
+    Addins->LoadFromRegistry();
+    ASSERT_EQ(Addins->Messages().size(), 1);
+    EXPECT_TRUE(Addins->Messages().front().startsWith(
+        QStringLiteral("Add-in \"%1\" not loaded, start: ").arg(ProgId)))
+        << Addins->Messages().front().toStdString();
+    EXPECT_TRUE(Addins->Loaded().isEmpty());
+    // What it handed over before the failure went with it.
+    EXPECT_FALSE(Windows.AddinRibbon());
+    EXPECT_FALSE(AddinPage(window));
+    EXPECT_EQ(Windows.TaskPanes().ItemCount(), 0);
+    EXPECT_FALSE(LibraryLoaded(TEST_ADDIN_LIBRARY));
+    // Never called again.
+    Addins->SetColorScheme(4);
+    Addins->End();
+    EXPECT_EQ(Addins->Messages().size(), 1);
 }
 
 } // namespace

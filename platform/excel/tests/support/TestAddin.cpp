@@ -6,8 +6,12 @@
 
 #include "platform/com/ComServer.h"
 #include "platform/com/ComVariant.h"
+#include "platform/excel/HostRibbon.h"
 
 #include <QCoreApplication>
+#include <QImage>
+
+#include <memory>
 
 #define TEST_ADDIN_EXPORT __attribute__((visibility("default")))
 
@@ -79,6 +83,36 @@ QString KindOf(const QVariant &iValue)
     }
 }
 
+// A copy on the heap, not in this library's constants: journals may outlive the library.
+QString Deep(const QString &iText)
+{
+    return QString(iText.constData(), iText.size());
+}
+
+// The test add-in's pane: journals its events with its workbook's name.
+class TTestPane final : public TTaskPane
+{
+public:
+    explicit TTestPane(std::shared_ptr<QStringList> iJournal)
+        : FJournal(std::move(iJournal))
+    {
+    }
+
+    void OnCreate() override { Note(QStringLiteral("create")); }
+    void OnDestroy() override { Note(QStringLiteral("destroy")); }
+    void OnResize() override { Note(QStringLiteral("resize")); }
+    void OnAfterCellEdit() override { Note(QStringLiteral("after-cell-edit")); }
+
+private:
+    void Note(const QString &iEvent)
+    {
+        const TComPtr<IWorkbook> workbook = Window() ? Window()->Parent() : TComPtr<IWorkbook>();
+        *FJournal << Deep(iEvent + u' ' + (workbook ? workbook->Name() : QStringLiteral("-")));
+    }
+
+    std::shared_ptr<QStringList> FJournal;
+};
+
 class TTestAddin final : public TComDispatchObject,
                          public IAddinConnection,
                          public ITestAddinProbe,
@@ -115,6 +149,12 @@ public:
                  .arg(iApplication->LanguageSettings()->LanguageID(2))
                  .arg(iApplication->Workbooks()->Count()));
         iApplication->AddEventListener(this);
+        iSite->SetRibbon(MakeRibbon());
+        TTaskPaneItemSettings pane;
+        pane.PaneClassName = QStringLiteral("TTestPane");
+        pane.Factory = [journal = FPaneJournal] { return new TTestPane(journal); };
+        pane.Position = TTaskPanePosition::pLeft;
+        iSite->AddTaskPaneItem(pane);
         return S_OK;
     }
     HRESULT OnDisconnection() override
@@ -125,6 +165,7 @@ public:
         FApplication = {};
         FSite = {};
         FHandler = {};
+        FRibbon = {};
         return S_OK;
     }
     void OnColorSchemeChanged(int iColorScheme) override
@@ -153,6 +194,16 @@ public:
     void SetMessageHandler(std::function<void(int, IUnknown *)> iHandler) override
     {
         FHandler = std::move(iHandler);
+    }
+    QStringList PaneJournal() override { return *FPaneJournal; }
+    ITaskPaneItem *PaneItem() override { return FSite ? FSite->TaskPaneItem(0) : nullptr; }
+    void ChangeRibbon() override
+    {
+        Find(QStringLiteral("TestLarge"))->Caption = QStringLiteral("Large 2");
+        Find(QStringLiteral("TestRegular"))->Visible = false;
+        Find(QStringLiteral("TestLabel"))->Enabled = false;
+        Find(QStringLiteral("TestCheck"))->Pressed = true;
+        FSite->InvalidateRibbon();
     }
 
     // IApplicationEvents.
@@ -205,13 +256,97 @@ protected:
     }
 
 private:
-    // Entries live on the heap, not in this library's constants: the journal may outlive it.
-    void Note(const QString &iEntry) { FJournal << QString(iEntry.constData(), iEntry.size()); }
+    void Note(const QString &iEntry) { FJournal << Deep(iEntry); }
+
+    std::shared_ptr<TRibbonTab> MakeRibbon()
+    {
+        using K = TRibbonKind;
+        const auto click = [this](TRibbonControl &iControl) {
+            Note(QStringLiteral("click %1 %2").arg(iControl.Id).arg(int(iControl.Pressed)));
+        };
+        const auto make = [&](K iKind,
+                              const char *iId,
+                              const char *iCaption,
+                              TRibbonSize iSize = TRibbonSize::Regular) {
+            TRibbonControlPtr control = TRibbonControl::Make(
+                iKind, QString::fromLatin1(iId), QString::fromLatin1(iCaption), iSize);
+            if (iKind != K::Group && iKind != K::Menu && iKind != K::Separator && iKind != K::Label)
+                control->OnClick = click;
+            return control;
+        };
+        FRibbon = std::make_shared<TRibbonTab>();
+        FRibbon->Id = QStringLiteral("TestTab");
+        FRibbon->Caption = QStringLiteral("Test");
+        TRibbonControl &group = FRibbon->Add(make(K::Group, "TestGroup", "Group"));
+        QImage glyph(32, 32, QImage::Format_ARGB32);
+        glyph.fill(Qt::darkGreen);
+        group.Add(make(K::Button, "TestLarge", "Large", TRibbonSize::Large)).Glyph = glyph;
+        group.Add(make(K::Button, "TestRegular", "Regular")).Glyph = glyph;
+        group.Add(make(K::Label, "TestLabel", "Label"));
+        group.Add(make(K::CheckBox, "TestCheck", "Check"));
+        TRibbonControl &menu = group.Add(make(K::Menu, "TestMenu", "Menu"));
+        menu.Add(make(K::Button, "TestMenuButton", "Menu button"));
+        menu.Add(make(K::Separator, "TestMenuSeparator", ""));
+        menu.Add(make(K::CheckBox, "TestMenuCheck", "Menu check"));
+        TRibbonControl &split = group.Add(make(K::SplitButton, "TestSplit", "Split"));
+        split.Add(make(K::Button, "TestSplitButton", "Split button"));
+        return FRibbon;
+    }
+    TRibbonControl *Find(const QString &iId)
+    {
+        std::function<TRibbonControl *(const std::vector<TRibbonControlPtr> &)> find
+            = [&](const std::vector<TRibbonControlPtr> &iControls) -> TRibbonControl * {
+            for (const TRibbonControlPtr &control : iControls) {
+                if (control->Id == iId)
+                    return control.get();
+                if (TRibbonControl *inner = find(control->Children))
+                    return inner;
+            }
+            return nullptr;
+        };
+        return find(FRibbon->Controls);
+    }
 
     TComPtr<IApplication> FApplication;
     TComPtr<IAddinSite> FSite;
     QStringList FJournal;
+    std::shared_ptr<QStringList> FPaneJournal = std::make_shared<QStringList>();
+    std::shared_ptr<TRibbonTab> FRibbon;
     std::function<void(int, IUnknown *)> FHandler;
+};
+
+// An add-in whose start hands over a ribbon tab, then asks for a pane item without a factory.
+class TNoFactory final : public TComObject, public IAddinConnection
+{
+public:
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        if (!oObject)
+            return E_POINTER;
+        *oObject = nullptr;
+        if (iIid != IID_IUnknown && iIid != IAddinConnection::Iid)
+            return E_NOINTERFACE;
+        *oObject = static_cast<IAddinConnection *>(this);
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return DoAddRef(); }
+    std::uint32_t Release() override { return DoRelease(); }
+
+    HRESULT OnConnection(IApplication *, IAddinSite *iSite) override
+    {
+        auto tab = std::make_shared<TRibbonTab>();
+        tab->Id = QStringLiteral("NoFactoryTab");
+        tab->Add(TRibbonControl::Make(TRibbonKind::Group, QStringLiteral("NoFactoryGroup")));
+        iSite->SetRibbon(tab);
+        TTaskPaneItemSettings pane;
+        pane.PaneClassName = QStringLiteral("TNoFactoryPane");
+        iSite->AddTaskPaneItem(pane);
+        return S_OK;
+    }
+    HRESULT OnDisconnection() override { return S_OK; }
+    void OnColorSchemeChanged(int) override { }
+    void OnSendMessage(int, IUnknown *, qint64) override { }
 };
 
 // An add-in whose start posts a message and then fails.
@@ -255,9 +390,10 @@ const bool Registered
           CLASS_TestAddin, [] { return static_cast<IDispatch *>(new TTestAddin); }))
     && ComRegisterFactory(std::make_unique<TFactory>(CLASS_TestAddinNoObject,
                                                      []() -> IUnknown * { return nullptr; }))
-    && ComRegisterFactory(std::make_unique<TFactory>(CLASS_TestAddinStartFails, [] {
-           return static_cast<IAddinConnection *>(new TStartFails);
-       }));
+    && ComRegisterFactory(std::make_unique<TFactory>(
+        CLASS_TestAddinStartFails, [] { return static_cast<IAddinConnection *>(new TStartFails); }))
+    && ComRegisterFactory(std::make_unique<TFactory>(
+        CLASS_TestAddinNoFactory, [] { return static_cast<IAddinConnection *>(new TNoFactory); }));
 
 } // namespace
 
