@@ -315,8 +315,8 @@ private:
     std::function<void(int, IUnknown *)> FHandler;
 };
 
-// An add-in whose start hands over a ribbon tab, then asks for a pane item without a factory.
-class TNoFactory final : public TComObject, public IAddinConnection
+// An add-in that only starts; the classes below give the start.
+class TStartOnly : public TComObject, public IAddinConnection
 {
 public:
     HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
@@ -333,6 +333,15 @@ public:
     std::uint32_t AddRef() override { return DoAddRef(); }
     std::uint32_t Release() override { return DoRelease(); }
 
+    HRESULT OnDisconnection() override { return S_OK; }
+    void OnColorSchemeChanged(int) override { }
+    void OnSendMessage(int, IUnknown *, qint64) override { }
+};
+
+// An add-in whose start hands over a ribbon tab, then asks for a pane item without a factory.
+class TNoFactory final : public TStartOnly
+{
+public:
     HRESULT OnConnection(IApplication *, IAddinSite *iSite) override
     {
         auto tab = std::make_shared<TRibbonTab>();
@@ -344,37 +353,17 @@ public:
         iSite->AddTaskPaneItem(pane);
         return S_OK;
     }
-    HRESULT OnDisconnection() override { return S_OK; }
-    void OnColorSchemeChanged(int) override { }
-    void OnSendMessage(int, IUnknown *, qint64) override { }
 };
 
 // An add-in whose start posts a message and then fails.
-class TStartFails final : public TComObject, public IAddinConnection
+class TStartFails final : public TStartOnly
 {
 public:
-    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
-    {
-        if (!oObject)
-            return E_POINTER;
-        *oObject = nullptr;
-        if (iIid != IID_IUnknown && iIid != IAddinConnection::Iid)
-            return E_NOINTERFACE;
-        *oObject = static_cast<IAddinConnection *>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return DoAddRef(); }
-    std::uint32_t Release() override { return DoRelease(); }
-
     HRESULT OnConnection(IApplication *, IAddinSite *iSite) override
     {
         iSite->SendMessage(7, nullptr, 0);
         return E_FAIL;
     }
-    HRESULT OnDisconnection() override { return S_OK; }
-    void OnColorSchemeChanged(int) override { }
-    void OnSendMessage(int, IUnknown *, qint64) override { }
 };
 
 // Factories that write nothing: the tests write the registry themselves.
