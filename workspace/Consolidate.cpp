@@ -260,7 +260,7 @@ void TConsolidate::AddInputHeader(QStringList &ioList,
     ioList.append(word + QStringLiteral("=[") + iFieldItem->Field() + QStringLiteral("].[") + iValue
                   + u']');
     if (!set) {
-        const QString flag = create ? QStringLiteral("True") : QStringLiteral("False");
+        const QString flag = BoolToText(create);
         ioList.append(QStringLiteral("CREATE=") + flag);
         ioList.append(QStringLiteral("NEEDALLDIMENSIONS=") + flag);
     }

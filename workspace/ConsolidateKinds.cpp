@@ -60,7 +60,7 @@ bool CheckValue(const QString &iValue, const char *iMessage, QString &oError)
 // "KEY=True" or "KEY=False".
 QString BoolLine(const char *iKey, bool iValue)
 {
-    return QLatin1StringView(iKey) + (iValue ? QStringLiteral("=True") : QStringLiteral("=False"));
+    return QLatin1StringView(iKey) + u'=' + BoolToText(iValue);
 }
 
 // "KEY=[value]" when the value is not the empty string (blanks are sent).
