@@ -165,36 +165,9 @@ void THostWindow::BuildMenus()
         if (!name.isEmpty() && !FSet.OpenFile(name, &error))
             Report(error);
     });
-    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] {
-        try {
-            if (FWorkbook->Path().isEmpty()) {
-                const QString name
-                    = QFileDialog::getSaveFileName(this,
-                                                   QStringLiteral("Save As"),
-                                                   FWorkbook->Name() + QStringLiteral(".xlsx"),
-                                                   QStringLiteral("Workbooks (*.xlsx)"));
-                if (!name.isEmpty())
-                    FWorkbook->SaveAs(name);
-            } else {
-                FWorkbook->Save();
-            }
-            setWindowTitle(FWorkbook->Name());
-        } catch (const std::exception &iError) {
-            Report(QString::fromUtf8(iError.what()));
-        }
-    });
-    file->addAction(QStringLiteral("Save &As..."), this, [this] {
-        const QString name = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Save As"), QString(), QStringLiteral("Workbooks (*.xlsx)"));
-        if (name.isEmpty())
-            return;
-        try {
-            FWorkbook->SaveAs(name);
-            setWindowTitle(FWorkbook->Name());
-        } catch (const std::exception &iError) {
-            Report(QString::fromUtf8(iError.what()));
-        }
-    });
+    file->addAction(
+        QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SaveWorkbook(false); });
+    file->addAction(QStringLiteral("Save &As..."), this, [this] { SaveWorkbook(true); });
     file->addAction(
         QStringLiteral("&Close"), QKeySequence::Close, this, [this] { CloseWorkbook(); });
     file->addSeparator();
@@ -432,6 +405,31 @@ bool THostWindow::DoubleClickCell(int iRow, int iColumn)
     return true;
 }
 
+bool THostWindow::SaveWorkbook(bool iAskName)
+{
+    QString name;
+    if (iAskName || FWorkbook->Path().isEmpty()) {
+        name = QFileDialog::getSaveFileName(this,
+                                            QStringLiteral("Save As"),
+                                            iAskName ? QString()
+                                                     : FWorkbook->Name() + QStringLiteral(".xlsx"),
+                                            QStringLiteral("Workbooks (*.xlsx)"));
+        if (name.isEmpty())
+            return false;
+    }
+    try {
+        if (name.isEmpty())
+            FWorkbook->Save();
+        else
+            FWorkbook->SaveAs(name);
+    } catch (const std::exception &iError) {
+        Report(QString::fromUtf8(iError.what()));
+        return false;
+    }
+    setWindowTitle(FWorkbook->Name());
+    return true;
+}
+
 bool THostWindow::CloseWorkbook()
 {
     if (FClosing)
@@ -443,24 +441,7 @@ bool THostWindow::CloseWorkbook()
             return true;
         switch (AskSaveChanges(this, FWorkbook->Name())) {
         case QMessageBox::Yes:
-            try {
-                if (FWorkbook->Path().isEmpty()) {
-                    const QString name
-                        = QFileDialog::getSaveFileName(this,
-                                                       QStringLiteral("Save As"),
-                                                       FWorkbook->Name() + QStringLiteral(".xlsx"),
-                                                       QStringLiteral("Workbooks (*.xlsx)"));
-                    if (name.isEmpty())
-                        return false;
-                    FWorkbook->SaveAs(name);
-                } else {
-                    FWorkbook->Save();
-                }
-            } catch (const std::exception &iError) {
-                Report(QString::fromUtf8(iError.what()));
-                return false;
-            }
-            return true;
+            return SaveWorkbook(false);
         case QMessageBox::No:
             return true;
         default:

@@ -68,6 +68,9 @@ public:
     bool DoubleClickCell(int iRow, int iColumn);
     // WorkbookBeforeClose, then "Save changes?" when not saved; true when it closed.
     bool CloseWorkbook();
+    // Saves, asking for a file when the workbook has none or iAskName; false when the user
+    // cancelled or the save failed (reported).
+    bool SaveWorkbook(bool iAskName);
 
 protected:
     bool eventFilter(QObject *iWatched, QEvent *iEvent) override;
