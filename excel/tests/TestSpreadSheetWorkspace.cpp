@@ -396,6 +396,12 @@ TEST_F(SpreadSheetWorkspace, SetStep)
           "Distribution",
           Pairs({ "Amount", "1" }),
           { "Filter field 'Amount' is not dimension." } },
+        // A line break would add command lines; the write is refused before sending.
+        { "SalesByRegion",
+          "Amount",
+          "Record",
+          Pairs({ "Region", "DE\nTABLE=[Plan]" }),
+          { "A value holds a line break; the command was not sent." } },
     };
     ASSERT_TRUE(FServer->ClearLog());
     for (const auto &c : failures) {
