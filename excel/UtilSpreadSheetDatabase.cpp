@@ -1,0 +1,1 @@
+#include "excel/UtilSpreadSheetDatabase.h"
