@@ -1,13 +1,14 @@
 #pragma once
 
+#include "workspace/TypeSpreadSheet.h"
+
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 // Back ends of the database worksheet functions. Each call builds one server command of its own
-// from its texts and runs it: nothing is cached, every evaluation is one request. The pairs are
-// the 40 texts Dimension1, Item1 ... Dimension20, Item20 (missing ones read as empty).
+// from its texts and runs it: nothing is cached, every evaluation is one request. The pairs come
+// in argument order (Dimension1, Item1 ... Dimension20, Item20), unused ones empty.
 
 // One dimension/item pair of the set step: the trimmed dimension and the trimmed item split at
 // its first "=".
@@ -27,14 +28,14 @@ QString TextToAggregationWord(const QString &iAggregation);
 QVariant DbGetTableValue(const QString &iTable,
                          const QString &iField,
                          const QString &iAggregation,
-                         const QStringList &iPairs);
+                         const TSpreadSheetPairs &iPairs);
 // Resets InputEditMode, then writes iValue back by the input kind iInput. Failures are shown in
 // the message dialog. True when the server accepted the write-back.
 bool DbSetTableValue(const QString &iTable,
                      const QString &iField,
                      const QString &iInput,
                      const QString &iValue,
-                     const QStringList &iPairs);
+                     const TSpreadSheetPairs &iPairs);
 // The item's display text by iFormat, "#" and the error, or empty when the reply lacks a field.
 QString DbItemByName(const QString &iDimension, const QString &iName, const QString &iFormat);
 QString DbTreeItemByName(const QString &iDimension,

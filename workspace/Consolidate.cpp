@@ -9,6 +9,7 @@
 #include "workspace/ConsolidateLayout.h"
 #include "workspace/Filter.h"
 #include "workspace/InputFilter.h"
+#include "workspace/SpreadSheetIndex.h"
 #include "workspace/UtilInput.h"
 #include "workspace/UtilPropertyInfo.h"
 #include "workspace/UtilVisual.h"
@@ -132,6 +133,7 @@ bool TConsolidate::Connect(QString &oError)
     oError.clear();
     FConnected = false;
     FCommand->Clear();
+    FSpreadSheetIndex.reset();
     if (!CheckCommand(oError))
         return false;
     ClearLoadedFieldItems();
@@ -313,6 +315,7 @@ void TConsolidate::Disconnect()
     if (IsLoadingDestroying())
         return;
     FCommand->Clear();
+    FSpreadSheetIndex.reset();
     FConnected = false;
     SendWorkspaceNotice(nkDisconnect, DesignName() + QStringLiteral("_Disconnect"));
 }

@@ -14,6 +14,7 @@
 class TCommand;
 class TConsolidateLayout;
 class TInputFilter;
+class TSpreadSheetIndex;
 
 // The base of the four consolidation kinds: a table and its options, fields, references to
 // workspace filters, a visual script and a layout, which the kinds turn into one server
@@ -157,8 +158,14 @@ public:
     bool CheckSpreadSheetFilters(int iRecord, const TSpreadSheetFilterArray &iFilters) const;
     // The aggregation of iFieldItem over the records that pass iFilters (in the records-with-
     // totals kind only rows of Kind "Record"): a number for a number field (0 when none
-    // passes), else a text. Null for a field that has no column in the current result.
+    // passes), else a text. Null for a field that has no column in the current result. The
+    // records are found through an index of the result, built per set of filter columns on
+    // first use and dropped by Connect and Disconnect.
     QVariant LoadSpreadSheetValue(const TFieldItem *iFieldItem,
+                                  const TSpreadSheetFilterArray &iFilters,
+                                  TSpreadSheetAggregation iAggregation) const;
+    // The same by a scan of every record with CheckSpreadSheetFilters' test.
+    QVariant ScanSpreadSheetValue(const TFieldItem *iFieldItem,
                                   const TSpreadSheetFilterArray &iFilters,
                                   TSpreadSheetAggregation iAggregation) const;
     // The field's column in the current result: its CommandIndex when the last command wrote
@@ -235,8 +242,12 @@ protected:
 private:
     // The record's value of iFieldItem as a number: false when the result holds none.
     bool RecordNumber(const TFieldItem *iFieldItem, int iRecord, double &oValue) const;
+    // The Kind column whose "Record" rows alone count for a worksheet value; -1 for all rows.
+    int KindColumn() const;
 
     std::unique_ptr<TCommand> FCommand; // Owned.
+    // Of FCommand's result; dropped whenever that is cleared.
+    mutable std::unique_ptr<TSpreadSheetIndex> FSpreadSheetIndex;
     bool FConnected = false;
     std::unique_ptr<TFieldCollection> FFields; // Owned.
     std::unique_ptr<TFilterCollection> FFilters; // Owned.

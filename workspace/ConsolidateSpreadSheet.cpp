@@ -11,25 +11,16 @@
 #include "core/logic/UtilTranslate.h"
 #include "core/logic/UtilVariant.h"
 #include "workspace/InputFilter.h"
+#include "workspace/SpreadSheetIndex.h"
 #include "workspace/UtilWorkspaceCommand.h"
 
 #include <QStringView>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
-
-// The item of a result value: the text before the first "=".
-QStringView ItemPart(const QString &iValue)
-{
-    const qsizetype mark = iValue.indexOf(u'=');
-    return mark < 0 ? QStringView(iValue) : QStringView(iValue).first(mark);
-}
-
-QString UpperKey(QStringView iText)
-{
-    return iText.trimmed().toString().toUpper();
-}
 
 // A filter with its items upper-cased once, for a scan over many records.
 struct TFilterKeys
@@ -46,7 +37,7 @@ QList<TFilterKeys> MakeKeys(const TSpreadSheetFilterArray &iFilters)
         TFilterKeys key { filter.CommandIndex, {} };
         key.Items.reserve(filter.Items.size());
         for (const QString &item : filter.Items)
-            key.Items.append(UpperKey(item));
+            key.Items.append(SpreadSheetItemKey(item));
         keys.append(key);
     }
     return keys;
@@ -58,11 +49,100 @@ bool Passes(const TCommandTable &iTable, int iRecord, const QList<TFilterKeys> &
         if (key.Column < 0)
             return false;
         const QString value = iTable.GetValue(iRecord, key.Column).toString();
-        if (!key.Items.contains(UpperKey(ItemPart(value))))
+        if (!key.Items.contains(SpreadSheetValueKey(value)))
             return false;
     }
     return true;
 }
+
+// One value of the worksheet functions, aggregated over the counted records in their order.
+class TValueAggregator
+{
+public:
+    TValueAggregator(bool iNumeric, TSpreadSheetAggregation iAggregation)
+        : FNumeric(iNumeric)
+        , FAggregation(iAggregation)
+    {
+    }
+
+    void Add(const QVariant &iCell)
+    {
+        if (FNumeric)
+            AddNumber(iCell.toDouble());
+        else
+            AddText(TrimText(iCell.toString()));
+        FFirst = false;
+    }
+
+    QVariant Result() const { return FNumeric ? QVariant(FValue) : QVariant(FText); }
+
+private:
+    void AddNumber(double iX)
+    {
+        switch (FAggregation) {
+        case saAvg:
+            ++FCount;
+            FTotal += iX;
+            FValue = FTotal / double(FCount);
+            break;
+        case saCount:
+            FValue = double(++FCount);
+            break;
+        case saMax:
+            if (FFirst || iX > FValue)
+                FValue = iX;
+            break;
+        case saMin:
+            if (FFirst || iX < FValue)
+                FValue = iX;
+            break;
+        case saRecord:
+            FValue = iX;
+            break;
+        case saSum:
+            FValue += iX;
+            break;
+        }
+    }
+
+    void AddText(const QString &iS)
+    {
+        switch (FAggregation) {
+        case saAvg:
+            break;
+        case saCount:
+            FText = QString::number(++FCount);
+            break;
+        case saMax:
+            if (!iS.isEmpty() && (FText.isEmpty() || CompareTextNoCase(iS, FText) > 0))
+                FText = iS;
+            break;
+        case saMin:
+            if (!iS.isEmpty() && (FText.isEmpty() || CompareTextNoCase(iS, FText) < 0))
+                FText = iS;
+            break;
+        case saRecord:
+            FText = iS;
+            break;
+        case saSum:
+            if (iS.isEmpty())
+                break;
+            if (FText.isEmpty())
+                FText = iS;
+            else if (!QStringView(FText).last(qMin<qsizetype>(4, FText.size())).contains(u"..."))
+                FText += QStringLiteral("...");
+            break;
+        }
+    }
+
+    const bool FNumeric;
+    const TSpreadSheetAggregation FAggregation;
+    double FValue = 0;
+    double FTotal = 0;
+    qint64 FCount = 0;
+    QString FText;
+    bool FFirst = true;
+};
 
 } // namespace
 
@@ -116,7 +196,8 @@ bool TConsolidate::LoadSpreadSheetFilters(const TSpreadSheetPairs &iPairs,
             continue;
         QString field;
         int column = -1;
-        if (!itemDimension.isEmpty() && UpperKey(itemDimension) == UpperKey(dimension)) {
+        if (!itemDimension.isEmpty()
+            && SpreadSheetItemKey(itemDimension) == SpreadSheetItemKey(dimension)) {
             field = itemDimension;
             column = FAutoFieldItem;
         } else {
@@ -137,15 +218,16 @@ bool TConsolidate::LoadSpreadSheetFilters(const TSpreadSheetPairs &iPairs,
         const auto found = std::find_if(
             oFilters.begin(), oFilters.end(), [&](const TSpreadSheetFilter &iFilter) {
                 return iFilter.CommandIndex == column
-                    && (column >= 0 || UpperKey(iFilter.Field) == UpperKey(field));
+                    && (column >= 0
+                        || SpreadSheetItemKey(iFilter.Field) == SpreadSheetItemKey(field));
             });
         if (found == oFilters.end()) {
             oFilters.append({ dimension, field, column, { item } });
             continue;
         }
-        const QString key = UpperKey(item);
+        const QString key = SpreadSheetItemKey(item);
         if (std::none_of(found->Items.cbegin(), found->Items.cend(), [&](const QString &iItem) {
-                return UpperKey(iItem) == key;
+                return SpreadSheetItemKey(iItem) == key;
             }))
             found->Items.append(item);
     }
@@ -162,83 +244,46 @@ QVariant TConsolidate::LoadSpreadSheetValue(const TFieldItem *iFieldItem,
                                             const TSpreadSheetFilterArray &iFilters,
                                             TSpreadSheetAggregation iAggregation) const
 {
+    if (iFilters.isEmpty())
+        return ScanSpreadSheetValue(iFieldItem, iFilters, iAggregation);
+    const int column = ResultColumn(iFieldItem);
+    if (column < 0)
+        return VarNull();
+    if (!FSpreadSheetIndex)
+        FSpreadSheetIndex = std::make_unique<TSpreadSheetIndex>();
+    const TCommandTable &table = FCommand->Table();
+    QList<int> records;
+    FSpreadSheetIndex->Records(table, KindColumn(), iFilters, records);
+    TValueAggregator aggregator(iFieldItem->IsDouble(), iAggregation);
+    for (const int record : std::as_const(records))
+        aggregator.Add(table.GetValue(record, column));
+    return aggregator.Result();
+}
+
+QVariant TConsolidate::ScanSpreadSheetValue(const TFieldItem *iFieldItem,
+                                            const TSpreadSheetFilterArray &iFilters,
+                                            TSpreadSheetAggregation iAggregation) const
+{
     const int column = ResultColumn(iFieldItem);
     if (column < 0)
         return VarNull();
     const TCommandTable &table = FCommand->Table();
     const QList<TFilterKeys> keys = MakeKeys(iFilters);
-    const int kindColumn = FieldLineStyle() == flTotals ? FAutoFieldKind : -1;
-    const bool numeric = iFieldItem->IsDouble();
-    double value = 0;
-    double total = 0;
-    qint64 count = 0;
-    QString text;
-    bool first = true;
+    const int kindColumn = KindColumn();
+    TValueAggregator aggregator(iFieldItem->IsDouble(), iAggregation);
     const int records = table.RecordCount();
     for (int record = 0; record < records; ++record) {
         if (kindColumn >= 0 && table.GetValue(record, kindColumn).toString() != u"Record")
             continue;
-        if (!Passes(table, record, keys))
-            continue;
-        const QVariant cell = table.GetValue(record, column);
-        if (numeric) {
-            const double x = cell.toDouble();
-            switch (iAggregation) {
-            case saAvg:
-                ++count;
-                total += x;
-                value = total / double(count);
-                break;
-            case saCount:
-                value = double(++count);
-                break;
-            case saMax:
-                if (first || x > value)
-                    value = x;
-                break;
-            case saMin:
-                if (first || x < value)
-                    value = x;
-                break;
-            case saRecord:
-                value = x;
-                break;
-            case saSum:
-                value += x;
-                break;
-            }
-        } else {
-            const QString s = TrimText(cell.toString());
-            switch (iAggregation) {
-            case saAvg:
-                break;
-            case saCount:
-                text = QString::number(++count);
-                break;
-            case saMax:
-                if (!s.isEmpty() && (text.isEmpty() || CompareTextNoCase(s, text) > 0))
-                    text = s;
-                break;
-            case saMin:
-                if (!s.isEmpty() && (text.isEmpty() || CompareTextNoCase(s, text) < 0))
-                    text = s;
-                break;
-            case saRecord:
-                text = s;
-                break;
-            case saSum:
-                if (s.isEmpty())
-                    break;
-                if (text.isEmpty())
-                    text = s;
-                else if (!QStringView(text).last(qMin<qsizetype>(4, text.size())).contains(u"..."))
-                    text += QStringLiteral("...");
-                break;
-            }
-        }
-        first = false;
+        if (Passes(table, record, keys))
+            aggregator.Add(table.GetValue(record, column));
     }
-    return numeric ? QVariant(value) : QVariant(text);
+    return aggregator.Result();
+}
+
+int TConsolidate::KindColumn() const
+{
+    return FieldLineStyle() == flTotals ? FAutoFieldKind : -1;
 }
 
 void TConsolidate::InputSpreadSheet(const QString &iFieldName,
