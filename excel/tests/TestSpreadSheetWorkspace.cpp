@@ -4,14 +4,13 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
-#include "tests/support/LogonServerFixture.h"
 #include "tests/support/PrintQt.h"
 #include "workspace/ConsolidateKinds.h"
 #include "workspace/WorkspaceList.h"
+#include "workspace/tests/support/ConsolidateServerFixture.h"
 
 #include <QDialog>
 #include <QJsonArray>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -69,15 +68,14 @@ TSpreadSheetPairs Pairs(std::initializer_list<const char *> iTexts)
 }
 
 // Logged on to the stand-in as the demo user, with an empty list of open workspaces.
-class SpreadSheetWorkspace : public TLogonServerTest
+class SpreadSheetWorkspace : public ConsolidateServer
 {
 protected:
     void SetUp() override
     {
-        TLogonServerTest::SetUp();
+        ConsolidateServer::SetUp();
         if (HasFatalFailure())
             return;
-        Logon();
         FSavedWorkspaces = OpenWorkspaces;
         OpenWorkspaces = &FWorkspaces;
         FSavedMode = InputEditMode;
@@ -87,7 +85,7 @@ protected:
     {
         OpenWorkspaces = FSavedWorkspaces;
         InputEditMode = FSavedMode;
-        TLogonServerTest::TearDown();
+        ConsolidateServer::TearDown();
     }
 
     static QVariant Value(const char *iConsolidate,
@@ -106,18 +104,6 @@ protected:
         for (const QByteArray &body : Bodies())
             commands.append(QString::fromUtf8(body).section(QStringLiteral("\r\n"), 0, 0));
         return commands;
-    }
-
-    // The strict reasons of the logged requests; empty when the server accepted every one.
-    static QStringList StrictReasons()
-    {
-        QStringList reasons;
-        for (const QJsonValue &entry : FServer->RequestLog()) {
-            const QString reason = entry.toObject().value("Strict").toString();
-            if (!reason.isEmpty())
-                reasons.append(reason);
-        }
-        return reasons;
     }
 
     // The texts of the message dialogs shown while iCall ran (each closed at once).
@@ -396,6 +382,12 @@ TEST_F(SpreadSheetWorkspace, SetStep)
           "Distribution",
           Pairs({ "Amount", "1" }),
           { "Filter field 'Amount' is not dimension." } },
+        // A line break would add command lines; the write is refused before sending.
+        { "SalesByRegion",
+          "Amount",
+          "Record",
+          Pairs({ "Region", "DE\nTABLE=[Plan]" }),
+          { "A value holds a line break; the command was not sent." } },
     };
     ASSERT_TRUE(FServer->ClearLog());
     for (const auto &c : failures) {
