@@ -98,8 +98,8 @@ protected:
     static QStringList Commands()
     {
         QStringList commands;
-        for (const QByteArray &body : Bodies())
-            commands.append(QString::fromUtf8(body).section(u'\n', 0, 0).trimmed());
+        for (const QStringList &request : Requests())
+            commands.append(request.value(0));
         return commands;
     }
 
