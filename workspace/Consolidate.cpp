@@ -18,6 +18,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QString NameKey(const QString &iText)
@@ -25,9 +27,38 @@ QString NameKey(const QString &iText)
     return TrimText(iText.toUpper());
 }
 
+// The part of iText inside the blanks and control characters TrimText cuts.
+QStringView Trimmed(const QString &iText)
+{
+    qsizetype first = 0;
+    qsizetype last = iText.size();
+    while (first < last && iText.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && iText.at(last - 1).unicode() <= 32)
+        --last;
+    return QStringView(iText).mid(first, last - first);
+}
+
+bool IsAscii(QStringView iText)
+{
+    return std::all_of(
+        iText.begin(), iText.end(), [](QChar iChar) { return iChar.unicode() < 0x80; });
+}
+
+// NameKey(iLeft) == NameKey(iRight); ASCII texts (the worksheet functions' field captions, on
+// every call) compare in place without building the keys.
 bool SameKey(const QString &iLeft, const QString &iRight)
 {
-    return NameKey(iLeft) == NameKey(iRight);
+    const QStringView left = Trimmed(iLeft);
+    const QStringView right = Trimmed(iRight);
+    if (!IsAscii(left) || !IsAscii(right))
+        return NameKey(iLeft) == NameKey(iRight);
+    return left.size() == right.size()
+        && std::equal(left.begin(), left.end(), right.begin(), [](QChar iA, QChar iB) {
+               const auto upper
+                   = [](char16_t iC) { return iC >= u'a' && iC <= u'z' ? char16_t(iC - 32) : iC; };
+               return upper(iA.unicode()) == upper(iB.unicode());
+           });
 }
 
 } // namespace

@@ -629,7 +629,16 @@ TEST_F(Consolidate, NewCaptionFindAndFindByUid)
     EXPECT_TRUE(consolidate->FindFieldItemByUid(" {AB} ", found));
     EXPECT_EQ(found, a);
     EXPECT_EQ(consolidate->FindFieldItemByCaption("AMOUNT"), a);
+    EXPECT_EQ(consolidate->FindFieldItemByCaption("\tamount\r\n"), a);
     EXPECT_EQ(consolidate->FindFieldItemByCaption("Amount2"), nullptr);
+    EXPECT_EQ(consolidate->FindFieldItemByCaption("Amoun"), nullptr);
+    consolidate->Fields()->Add()->SetCaption(QStringLiteral("x["));
+    EXPECT_EQ(consolidate->FindFieldItemByCaption("X{"), nullptr) << "'[' is no upper '{'";
+    // Beyond ASCII, upper case as the platform has it.
+    TFieldItem *sums = consolidate->Fields()->Add();
+    sums->SetCaption(QStringLiteral("Umsätze"));
+    EXPECT_EQ(consolidate->FindFieldItemByCaption(QStringLiteral(" UMSÄTZE")), sums);
+    EXPECT_EQ(consolidate->FindFieldItemByCaption(QStringLiteral("UMSATZE")), nullptr);
 }
 
 TEST_F(Consolidate, AddFieldItemUsesTheSettersAndDisconnectsOnce)
