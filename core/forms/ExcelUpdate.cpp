@@ -10,9 +10,24 @@ void TExcelUpdate::BeginUpdate()
         FCalculation = ExcelApplication->Calculation();
         FEnableEvents = ExcelApplication->EnableEvents();
         FScreenUpdating = ExcelApplication->ScreenUpdating();
-        ExcelApplication->SetCalculation(xlCalculationManual);
-        ExcelApplication->SetEnableEvents(false);
-        ExcelApplication->SetScreenUpdating(false);
+        int done = 0;
+        try {
+            ExcelApplication->SetCalculation(xlCalculationManual);
+            ++done;
+            ExcelApplication->SetEnableEvents(false);
+            ++done;
+            ExcelApplication->SetScreenUpdating(false);
+        } catch (...) {
+            // The count stays 0, so no EndUpdate will restore: what was changed goes back now.
+            try {
+                if (done > 1)
+                    ExcelApplication->SetEnableEvents(FEnableEvents);
+                if (done > 0)
+                    ExcelApplication->SetCalculation(FCalculation);
+            } catch (...) {
+            }
+            throw;
+        }
     }
     ++FUpdateCount;
 }

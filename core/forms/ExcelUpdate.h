@@ -12,7 +12,7 @@ public:
     TExcelUpdate &operator=(const TExcelUpdate &) = delete;
 
     // Enters one level. A host call that throws at the outermost level leaves the count as it
-    // was and reaches the caller.
+    // was, puts back what was already changed and reaches the caller.
     void BeginUpdate();
     // Leaves one level; nothing at level 0. At the outermost level it restores what the first
     // BeginUpdate saved.
