@@ -105,7 +105,14 @@ TComTypeLibInfo BuildTypeLibrary()
 class TAddinObject final : public TcoMorvexAddin, public IAddinConnection
 {
 public:
-    ~TAddinObject() override { EndModule(); }
+    ~TAddinObject() override
+    {
+        // Released without its end: the module ends here, and nothing leaves a destructor.
+        try {
+            EndModule();
+        } catch (...) {
+        }
+    }
 
     HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
     {
@@ -295,12 +302,23 @@ void TAddinModule::Finalize()
 
 void TAddinModule::AbandonStart()
 {
-    DisconnectCommandBars();
-    if (std::exchange(FGlobalsCreated, false))
-        FinalizeGlobals();
-    if (FSite)
-        FSite->SetRibbon(nullptr);
-    FStyleModule.reset();
+    // Each step runs whatever the one before did: the start's own error is the one reported.
+    const auto step = [](const auto &iStep) {
+        try {
+            iStep();
+        } catch (...) {
+        }
+    };
+    step([this] { DisconnectCommandBars(); });
+    step([this] {
+        if (std::exchange(FGlobalsCreated, false))
+            FinalizeGlobals();
+    });
+    step([this] {
+        if (FSite)
+            FSite->SetRibbon(nullptr);
+    });
+    step([this] { FStyleModule.reset(); });
     ClearGlobals();
 }
 

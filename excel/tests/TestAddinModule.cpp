@@ -26,6 +26,27 @@ namespace {
 
 const QString SettingsKeys[] = { "AutomaticRefresh", "SaveInputImmediately", "SaveToComment" };
 
+// The module's globals and the objects of the global state that are set now, by name.
+QStringList ModuleGlobalsSet()
+{
+    const std::pair<const char *, const void *> globals[] = {
+        { "AddinModule", AddinModule },
+        { "ExcelApplication", ExcelApplication },
+        { "TaskPaneManager", TaskPaneManager },
+        { "FilterTaskPaneItem", FilterTaskPaneItem },
+        { "ObjectTaskPaneItem", ObjectTaskPaneItem },
+        { "StyleModuleForm", StyleModuleForm },
+        { "AddinConnection", AddinConnection },
+        { "OpenWorkspaces", OpenWorkspaces },
+        { "ExcelUpdater", ExcelUpdater },
+    };
+    QStringList set;
+    for (const auto &[name, value] : globals)
+        if (value)
+            set << QString::fromLatin1(name);
+    return set;
+}
+
 class TAddinModuleTest : public ::testing::Test
 {
 public:
@@ -85,6 +106,16 @@ TEST_F(TAddinModuleTest, StartSetsTheGlobalsAndTheEndClearsThem)
     const QPalette hostPalette = QApplication::palette();
     ASSERT_EQ(Start(), QString());
 
+    EXPECT_EQ(ModuleGlobalsSet(),
+              QStringList({ "AddinModule",
+                            "ExcelApplication",
+                            "TaskPaneManager",
+                            "FilterTaskPaneItem",
+                            "ObjectTaskPaneItem",
+                            "StyleModuleForm",
+                            "AddinConnection",
+                            "OpenWorkspaces",
+                            "ExcelUpdater" }));
     ASSERT_TRUE(AddinModule);
     EXPECT_EQ(ExcelApplication, App.Get());
     EXPECT_EQ(TaskPaneManager, AddinModule->TaskPaneManager.get());
@@ -92,9 +123,6 @@ TEST_F(TAddinModuleTest, StartSetsTheGlobalsAndTheEndClearsThem)
     EXPECT_EQ(FilterTaskPaneItem, Site->Items[0].get());
     EXPECT_EQ(ObjectTaskPaneItem, Site->Items[1].get());
     EXPECT_TRUE(AddinModule->Enabled());
-    EXPECT_TRUE(StyleModuleForm);
-    EXPECT_TRUE(AddinConnection);
-    EXPECT_TRUE(OpenWorkspaces);
     EXPECT_EQ(App->Language->Asked, QList<int> { 2 });
     // The tab is the host's from now on.
     ASSERT_TRUE(Site->Tab);
@@ -106,20 +134,34 @@ TEST_F(TAddinModuleTest, StartSetsTheGlobalsAndTheEndClearsThem)
               static_cast<IDispatch *>(AddinModule->CommandBarEvent()));
 
     End();
-    for (const void *global : { (const void *)AddinModule,
-                                (const void *)ExcelApplication,
-                                (const void *)TaskPaneManager,
-                                (const void *)FilterTaskPaneItem,
-                                (const void *)ObjectTaskPaneItem,
-                                (const void *)StyleModuleForm,
-                                (const void *)AddinConnection,
-                                (const void *)OpenWorkspaces })
-        EXPECT_EQ(global, nullptr);
+    EXPECT_EQ(ModuleGlobalsSet(), QStringList());
     EXPECT_TRUE(App->Bars->Sinks.empty());
     // The sink went and released the command bars: only the application holds them.
     EXPECT_EQ(App->Bars->Refs, 1u);
     // The host's own look is back.
     EXPECT_EQ(QApplication::palette(), hostPalette);
+}
+
+TEST_F(TAddinModuleTest, StartAndEndRunInOrder)
+{
+    // The sink comes after the style module, before language, skin and global state.
+    QStringList atAdvise;
+    App->Bars->OnAdvise = [&] {
+        atAdvise << QString::number(StyleModuleForm != nullptr)
+                 << QString::number(App->Language->Asked.size()) << SkinName
+                 << QString::number(AddinConnection != nullptr) << QString::number(bool(Site->Tab));
+    };
+    // It goes first at the end: nothing of the global state is written or freed yet.
+    QStringList atUnadvise;
+    App->Bars->OnUnadvise = [&] {
+        atUnadvise << QString::number(StyleModuleForm != nullptr) << Stored(SettingsKeys[0])
+                   << QString::number(AddinConnection != nullptr);
+    };
+    SkinName.clear();
+    ASSERT_EQ(Start(), QString());
+    EXPECT_EQ(atAdvise, QStringList({ "1", "0", "", "0", "0" }));
+    End();
+    EXPECT_EQ(atUnadvise, QStringList({ "1", "-", "1" }));
 }
 
 TEST_F(TAddinModuleTest, TaskPaneItemsAsDesigned)
@@ -239,16 +281,7 @@ TEST_F(TAddinModuleTest, AFailedStartLeavesNothingStarted)
         row.Break(*this);
 
         EXPECT_TRUE(Start().startsWith(QString::fromLatin1(row.Message)));
-        for (const void *global : { (const void *)AddinModule,
-                                    (const void *)ExcelApplication,
-                                    (const void *)TaskPaneManager,
-                                    (const void *)FilterTaskPaneItem,
-                                    (const void *)ObjectTaskPaneItem,
-                                    (const void *)StyleModuleForm,
-                                    (const void *)AddinConnection,
-                                    (const void *)OpenWorkspaces,
-                                    (const void *)ExcelUpdater })
-            EXPECT_EQ(global, nullptr);
+        EXPECT_EQ(ModuleGlobalsSet(), QStringList());
         // Skin and global state: loaded only when the failure came after them.
         EXPECT_EQ(SkinName, row.GlobalStateMade ? "Black" : "");
         EXPECT_EQ(Stored(SettingsKeys[0]), row.GlobalStateMade ? "1" : "-");

@@ -78,6 +78,9 @@ public:
     };
     std::vector<TAdvised> Sinks;
     int Unadvises = 0;
+    // Called at each advise and unadvise, before anything else happens.
+    std::function<void()> OnAdvise;
+    std::function<void()> OnUnadvise;
 
     std::uint32_t AddRef() override { return TFakeDispatch::AddRef(); }
     std::uint32_t Release() override { return TFakeDispatch::Release(); }
@@ -106,6 +109,8 @@ public:
     }
     HRESULT Advise(IUnknown *iSink, std::uint32_t *oCookie) override
     {
+        if (OnAdvise)
+            OnAdvise();
         if (Failed(AdviseResult))
             return AdviseResult;
         TComPtr<IDispatch> sink;
@@ -119,6 +124,8 @@ public:
     HRESULT Unadvise(std::uint32_t iCookie) override
     {
         ++Unadvises;
+        if (OnUnadvise)
+            OnUnadvise();
         if (ThrowOnUnadvise)
             throw std::runtime_error("the connection point is gone");
         if (Failed(UnadviseResult))
