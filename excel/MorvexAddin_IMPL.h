@@ -6,6 +6,7 @@
 #include "platform/excel/HostRibbon.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,6 +44,7 @@ private:
 // (core/forms/UtilGlobals.h) between Initialize and Finalize.
 
 class TCommandBarEvent;
+struct TAddinRibbon;
 class TStyleModuleForm;
 class TTaskPaneManager;
 
@@ -81,6 +83,8 @@ public:
     // A ribbon handler: runs on a click of a control whose handler name is bound to it.
     using TRibbonHandler = void (TAddinModule::*)(TRibbonControl &iControl);
 
+    // Ribbon with the way to have the host read it again, for the walks of UtilRibbon.
+    TAddinRibbon RibbonWalk();
     // Fills Ribbon with the tab's groups and controls; called once by the constructor.
     void CreateRibbonControls();
     // Glyphs, captions, settings check boxes, visibility; called once by Initialize.
@@ -98,6 +102,8 @@ public:
     // Handler names to methods, filled by BindRibbonHandlers (called by the constructor).
     void BindRibbonHandlers();
     void BindRibbonHandler(const QString &iName, TRibbonHandler iHandler);
+    // The bound names, sorted.
+    QStringList BoundRibbonHandlers() const;
     // Runs the method bound to iName; an unbound name does nothing but write one log line.
     void RibbonClick(const QString &iName, TRibbonControl &iControl);
 
