@@ -1,15 +1,17 @@
 // The add-in as a new user meets it: regsvr32 registers the library into an empty registry, the
-// host's start loads and starts it (tab, task-pane items, one command-bar sink) and its end
-// writes the settings and leaves nothing behind.
+// host's start loads and starts it (the tab as before any logon, task-pane items, one
+// command-bar sink) and its end writes the settings and leaves nothing behind.
 
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostPaneDocks.h"
+#include "platform/excel/HostRibbon.h"
 #include "platform/excel/HostWindow.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestSandbox.h"
 
+#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,22 @@ int Regsvr32(const QStringList &iArguments)
     if (!process.waitForFinished(60000))
         return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The Ids of the visible controls, depth first, not looking into hidden ones; and the Pressed
+// state of every check box by Id.
+void Walk(const std::vector<TRibbonControlPtr> &iControls,
+          QStringList &oVisible,
+          QMap<QString, bool> &oPressed)
+{
+    for (const TRibbonControlPtr &control : iControls) {
+        if (control->Kind == TRibbonKind::CheckBox)
+            oPressed.insert(control->Id, control->Pressed);
+        QStringList hidden;
+        if (control->Visible)
+            oVisible << control->Id;
+        Walk(control->Children, control->Visible ? oVisible : hidden, oPressed);
+    }
 }
 
 QString Setting(const QString &iName)
@@ -60,6 +78,21 @@ TEST(AddinNewUser, RegisteredStartedAndEnded)
     EXPECT_EQ(windows.AddinRibbon()->Caption, QStringLiteral("Morvex"));
     EXPECT_EQ(windows.TaskPanes().ItemCount(), 2);
     EXPECT_EQ(app->HostCommandBars().SinkCount(), 1);
+    // Nobody is logged on: Database with Logon, Settings with Help and Info; the check boxes
+    // as stored.
+    QStringList visible;
+    QMap<QString, bool> pressed;
+    Walk(windows.AddinRibbon()->Controls, visible, pressed);
+    EXPECT_EQ(visible,
+              QStringList({ "GroupDatabase",
+                            "ButtonDatabaseLogon",
+                            "GroupSettings",
+                            "ButtonSettingsHelp",
+                            "ButtonSettingsInfo" }));
+    EXPECT_EQ(pressed,
+              (QMap<QString, bool> { { "CheckFunctionReplaceSaveToComment", false },
+                                     { "CheckSettingsAutomaticRefresh", true },
+                                     { "CheckSettingsSaveInputImmediately", true } }));
 
     addins.End();
     EXPECT_EQ(app->HostCommandBars().SinkCount(), 0);

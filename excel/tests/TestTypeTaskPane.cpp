@@ -94,6 +94,7 @@ public:
     }
     int TaskPaneItemCount() override { return 0; }
     ITaskPaneItem *TaskPaneItem(int) override { return nullptr; }
+    void Log(const QString &) override { }
 
 private:
     THostWindowSet &FWindows;

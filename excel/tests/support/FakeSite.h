@@ -7,6 +7,8 @@
 #include "platform/excel/HostRibbon.h"
 #include "platform/excel/HostTaskPane.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -60,6 +62,7 @@ public:
     bool ThrowOnSetRibbon = false;
     std::shared_ptr<TRibbonTab> Tab;
     int Invalidations = 0;
+    QStringList Lines;
     std::vector<std::unique_ptr<TFakePaneItem>> Items;
 
     HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
@@ -89,6 +92,7 @@ public:
     }
     int TaskPaneItemCount() override { return int(Items.size()); }
     ITaskPaneItem *TaskPaneItem(int iIndex) override { return Items.at(std::size_t(iIndex)).get(); }
+    void Log(const QString &iLine) override { Lines << iLine; }
     // What the host does when the add-in ends.
     void RemoveAll()
     {
