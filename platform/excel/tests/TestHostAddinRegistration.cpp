@@ -5,10 +5,10 @@
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
+#include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/Regsvr32.h"
 #include "tests/support/TestSandbox.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,7 @@ namespace {
 
 int Regsvr32(const QStringList &iArguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(REGSVR32_PROGRAM), iArguments);
-    if (!process.waitForFinished(60000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RunRegsvr32(QStringLiteral(REGSVR32_PROGRAM), iArguments);
 }
 
 // One start of the host: its add-ins and what =MVX_TEST("x") gives.
@@ -34,7 +30,10 @@ struct TStart
 TStart StartHost()
 {
     const TComPtr<THostApplication> app = TComPtr<THostApplication>::Adopt(new THostApplication);
+    // As in the program: windows show the add-ins' tabs and panes.
+    THostWindowSet windows(*app.Get());
     THostAddins addins(*app.Get());
+    windows.SetAddins(&addins);
     addins.LoadFromRegistry();
     const TComPtr<IRange> cell
         = app->Workbooks()->Add()->ActiveSheet()->Range(QStringLiteral("A1"));
