@@ -391,6 +391,14 @@ TTreeList::TTreeList(QWidget *iParent)
     UpdatePanels();
 }
 
+TTreeList::~TTreeList()
+{
+    // A shown list hides its children while QWidget's destructor closes it, and the view lays
+    // itself out on the way: it must not read nodes that this class has already freed.
+    delete FView;
+    FView = nullptr;
+}
+
 QHeaderView *TTreeList::Header() const
 {
     return FView->header();

@@ -85,6 +85,7 @@ class TTreeList : public QWidget, public TGridSearch
     Q_OBJECT
 public:
     explicit TTreeList(QWidget *iParent = nullptr);
+    ~TTreeList() override;
 
     TTreeListView *View() const { return FView; }
     QHeaderView *Header() const;
