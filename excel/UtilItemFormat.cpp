@@ -40,7 +40,10 @@ QString FormatItemText(const QString &iName,
     return text.isEmpty() ? iName : text;
 }
 
-QString FormatItem(const TItem &iItem, const QString &iFormat)
+namespace {
+
+// TItem and TTreeItem hold the same twelve texts.
+template<typename TRecord> QString FormatRecord(const TRecord &iItem, const QString &iFormat)
 {
     return FormatItemText(iItem.Name,
                           iItem.Caption1,
@@ -57,19 +60,14 @@ QString FormatItem(const TItem &iItem, const QString &iFormat)
                           iFormat);
 }
 
+} // namespace
+
+QString FormatItem(const TItem &iItem, const QString &iFormat)
+{
+    return FormatRecord(iItem, iFormat);
+}
+
 QString FormatTreeItem(const TTreeItem &iItem, const QString &iFormat)
 {
-    return FormatItemText(iItem.Name,
-                          iItem.Caption1,
-                          iItem.Caption2,
-                          iItem.Caption3,
-                          iItem.Caption4,
-                          iItem.Caption5,
-                          iItem.Caption6,
-                          iItem.Caption7,
-                          iItem.Caption8,
-                          iItem.Caption9,
-                          iItem.Caption10,
-                          iItem.Attributes,
-                          iFormat);
+    return FormatRecord(iItem, iFormat);
 }

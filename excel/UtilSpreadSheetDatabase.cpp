@@ -20,16 +20,14 @@
 
 namespace {
 
-// A pair whose dimension is this word names a workspace filter:
-// "<workspace>=<filter>".
+// A pair whose dimension is this word names a workspace filter: "<workspace>=<filter>".
 bool IsFilterDimension(const QString &iDimension)
 {
     return TrimText(iDimension.toUpper()) == QLatin1StringView("<<FILTER>>");
 }
 
-// The items or tree filter iFilter of workspace iWorkspace (loaded when not
-// open). Null with the workspace list's or the workspace's error; null with
-// iInvalid set for a filter of another kind.
+// The items or tree filter iFilter of workspace iWorkspace (loaded when not open). Null with the
+// workspace list's or the workspace's error; null with iInvalid set for a filter of another kind.
 const TFilter *FindDatabaseFilter(const QString &iWorkspace,
                                   const QString &iFilter,
                                   bool &oInvalid,
@@ -71,8 +69,8 @@ TSpreadSheetDatabaseFilterArray CollectFilters(const TSpreadSheetPairs &iPairs)
     return filters;
 }
 
-// Runs iInput on a command of its own, refused when a value holds a line break.
-// The command's table goes to iRead on success.
+// Runs iInput on a command of its own, refused when a value holds a line break. The command's table
+// goes to iRead on success.
 template<typename TRead>
 bool RunDatabaseCommand(const QStringList &iInput, bool iMessage, QString &oError, TRead iRead)
 {
@@ -83,8 +81,8 @@ bool RunDatabaseCommand(const QStringList &iInput, bool iMessage, QString &oErro
     return true;
 }
 
-// The item reply's fields, in FormatItemText's order: iNameField, Caption1 ..
-// Caption10, Attributes. False when one is missing.
+// The item reply's fields, in FormatItemText's order: iNameField, Caption1 .. Caption10,
+// Attributes. False when one is missing.
 bool ReadItemTexts(const TCommandTable &iTable, const QString &iNameField, QStringList &oTexts)
 {
     oTexts.clear();

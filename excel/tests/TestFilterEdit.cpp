@@ -8,6 +8,7 @@
 #include "core/forms/UtilGlobals.h"
 #include "excel/WinItemsFilterDay.h"
 #include "excel/tests/support/FilterDialogServer.h"
+#include "excel/tests/support/OtherFilter.h"
 #include "tests/support/PrintQt.h"
 #include "workspace/WorkspaceList.h"
 
@@ -18,29 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A filter kind the opener does not know.
-class TOtherFilter : public TFilter
-{
-public:
-    TOtherFilter()
-        : TFilter(nullptr)
-    {
-    }
-    QString Kind() const override { return "OtherFilter"; }
-    QString Reference() const override { return {}; }
-    QString QueryLine() const override { return {}; }
-    void Query(QStringList &) const override { }
-    void QueryInputSet(QStringList &) const override { }
-    void QueryInputSpread(QStringList &) const override { }
-    QString ItemsText() const override { return {}; }
-    QString Text() const override { return {}; }
-    void LoadInputFilter(TInputFilter *) const override { }
-    void LoadItems(TFilterItemArray &) const override { }
-
-protected:
-    ~TOtherFilter() override = default;
-};
 
 class FilterEdit : public TFilterDialogTest
 {

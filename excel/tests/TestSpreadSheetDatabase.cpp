@@ -1,16 +1,14 @@
-// The database worksheet functions against the stand-in server: the requests
-// they send, the values they read from its answers, and how they report
-// failures (a cell text for the value and item functions, a dialog for the set
-// step).
+// The database worksheet functions against the stand-in server: the requests they send, the values
+// they read from its answers, and how they report failures (a cell text for the value and item
+// functions, a dialog for the set step).
 
 #include "excel/UtilSpreadSheetDatabase.h"
 
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
+#include "excel/tests/support/OtherFilter.h"
 #include "tests/support/LogonServerFixture.h"
 #include "tests/support/PrintQt.h"
-#include "workspace/Filter.h"
-#include "workspace/InputFilter.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceList.h"
 
@@ -21,29 +19,6 @@
 namespace {
 
 using TLines = QStringList;
-
-// A filter kind the database functions do not take; its lines would show if one were sent.
-class TOtherFilter : public TFilter
-{
-public:
-    explicit TOtherFilter(TComponent *iOwner)
-        : TFilter(iOwner)
-    {
-    }
-    QString Kind() const override { return "OtherFilter"; }
-    QString Reference() const override { return {}; }
-    QString QueryLine() const override { return "FILTER=[Other]"; }
-    void Query(QStringList &iList) const override { iList.append(QueryLine()); }
-    void QueryInputSet(QStringList &iList) const override { iList.append(QueryLine()); }
-    void QueryInputSpread(QStringList &iList) const override { iList.append(QueryLine()); }
-    QString ItemsText() const override { return {}; }
-    QString Text() const override { return {}; }
-    void LoadInputFilter(TInputFilter *) const override { }
-    void LoadItems(TFilterItemArray &) const override { }
-
-protected:
-    ~TOtherFilter() override = default;
-};
 
 class SpreadSheetDatabase : public TLogonServerTest
 {
@@ -75,31 +50,14 @@ protected:
         TLogonServerTest::TearDown();
     }
 
-    // The requests since the log was last cleared, as lines without the session
-    // line.
-    static QList<TLines> Requests()
-    {
-        QList<TLines> requests;
-        for (const QByteArray &body : Bodies()) {
-            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            lines.removeIf([](const QString &iLine) { return iLine.startsWith("Uid="); });
-            requests.append(lines);
-        }
-        return requests;
-    }
-
-    // The one request sent since the log was last cleared; empty when none or
-    // more were sent.
+    // The one request sent since the log was last cleared; empty when none or more were sent.
     static TLines OneRequest()
     {
         const QList<TLines> requests = Requests();
         return requests.size() == 1 ? requests.first() : TLines {};
     }
 
-    // The texts of the message dialogs shown while iCall ran (each closed at
-    // once).
+    // The texts of the message dialogs shown while iCall ran (each closed at once).
     static QStringList Messages(const std::function<void()> &iCall)
     {
         TModalResponderGuard guard(ModalDone(QDialog::Accepted));
@@ -320,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, SpreadSheetDatabaseGet, testing::ValuesIn(Get
 
 namespace {
 
-// A refusal of two lines comes back on one line; a reply with a record but no
-// field, or no record, gives the empty text.
+// A refusal of two lines comes back on one line; a reply with a record but no field, or no record,
+// gives the empty text.
 TEST_F(SpreadSheetDatabase, ValueOfUnusualAnswers)
 {
     ASSERT_TRUE(FServer->AddRule(
@@ -441,8 +399,7 @@ const TItemCase ItemCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Requests, SpreadSheetDatabaseItem, testing::ValuesIn(ItemCases));
 
-// An item reply lacking one of its fields gives the empty text; a refusal one
-// line.
+// An item reply lacking one of its fields gives the empty text; a refusal one line.
 TEST_F(SpreadSheetDatabase, ItemOfUnusualAnswers)
 {
     QList<TReplyWriter::TField> fields { { "Item", "String" } };
@@ -609,8 +566,7 @@ TEST_F(SpreadSheetDatabase, RecordWritesTheValue)
     EXPECT_EQ(DbGetTableValue("Plan", "Budget", "Sum", pairs), QVariant(550.0));
 }
 
-// Failures of the set step are dialogs; nothing is sent, the mode is reset all
-// the same.
+// Failures of the set step are dialogs; nothing is sent, the mode is reset all the same.
 TEST_F(SpreadSheetDatabase, SetStepFailures)
 {
     const struct

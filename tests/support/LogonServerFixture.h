@@ -82,6 +82,20 @@ protected:
         return bodies;
     }
 
+    // The requests since the log was last cleared, as lines without the session line.
+    static QList<QStringList> Requests()
+    {
+        QList<QStringList> requests;
+        for (const QByteArray &body : Bodies()) {
+            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            lines.removeIf([](const QString &iLine) { return iLine.startsWith("Uid="); });
+            requests.append(lines);
+        }
+        return requests;
+    }
+
     // The script as the connection sends it, with the session line when a session is open.
     static QByteArray Request(QStringList iLines)
     {

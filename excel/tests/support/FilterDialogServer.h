@@ -96,20 +96,6 @@ protected:
         return result;
     }
 
-    // The requests since the log was last cleared, as lines without the session line.
-    static QList<QStringList> Requests()
-    {
-        QList<QStringList> requests;
-        for (const QByteArray &body : Bodies()) {
-            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            lines.removeIf([](const QString &iLine) { return iLine.startsWith("Uid="); });
-            requests.append(lines);
-        }
-        return requests;
-    }
-
     static QStringList CaptionRequest(const QString &iDimension)
     {
         return { "SHOW DIMENSION", "DIMENSION=[" + iDimension + "]" };
