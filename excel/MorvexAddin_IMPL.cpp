@@ -129,8 +129,7 @@ HRESULT TcoMorvexAddin::InvokeMethod(const TComMethodInfo &iMethod,
 {
     if (iMethod.DispId == 201)
         return MVX_TEST(iArgs.value(0), oResult);
-    // The worksheet functions' back ends are not in the library yet.
-    return E_NOTIMPL;
+    return InvokeFunction(iMethod, iArgs, oResult);
 }
 
 HRESULT TcoMorvexAddin::MVX_TEST(const QVariant &iInput, QVariant &oOutput)

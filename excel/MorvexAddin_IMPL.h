@@ -29,4 +29,28 @@ protected:
 
 private:
     HRESULT MVX_TEST(const QVariant &iInput, QVariant &oOutput);
+
+    // The worksheet functions 202 to 214 (MorvexAddinFunctions.cpp): every argument in its
+    // declared order, omitted ones holding their defaults. Nothing thrown leaves them; an
+    // argument with no text fails the call.
+    HRESULT
+    InvokeFunction(const TComMethodInfo &iMethod, const QVariantList &iArgs, QVariant &oResult);
+    static void MVX_WS_GETCONSVALUE(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_SETCONSVALUE(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_FILTERTEXT(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_ITEMBYNAME(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_ITEMBYNUMBER(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_ITEMSCOUNT(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_TREEITEMBYNAME(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_TREEITEMBYNUMBER(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_WS_TREEITEMSCOUNT(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_DB_GETTABLEVALUE(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_DB_SETTABLEVALUE(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_DB_ITEMBYNAME(const QVariantList &iArgs, QVariant &oOut);
+    static void MVX_DB_TREEITEMBYNAME(const QVariantList &iArgs, QVariant &oOut);
 };
+
+// Argument conversions of the worksheet functions. Number: a decimal integer with an optional
+// sign, else -1. Indent: TextToBool.
+int FunctionNumber(const QString &iText);
+bool FunctionIndent(const QString &iText);

@@ -290,8 +290,19 @@ TEST_F(AddinLibrary, DispatchResults)
           { VarDispatch(other.Get()) },
           DISP_E_MEMBERNOTFOUND,
           QVariant() },
-        { "a function without its back end", 204, { "Ws", "Filter" }, E_NOTIMPL, QVariant() },
-        { "a value function, defaults only", 202, {}, E_NOTIMPL, QVariant() },
+        // The library's own globals hold no session: the functions say so in their value.
+        { "a workspace function",
+          204,
+          { "Ws", "Filter" },
+          S_OK,
+          QStringLiteral("#Not connected.") },
+        { "a value function, defaults only", 202, {}, S_OK, QStringLiteral("#Not connected.") },
+        { "a database function", 213, { "Product", "A" }, S_OK, QStringLiteral("#Not connected.") },
+        { "a value function with an error value",
+          202,
+          { "Ws", "Cons", VarError(E_FAIL) },
+          DISP_E_TYPEMISMATCH,
+          QVariant() },
         { "an unknown member", 215, {}, DISP_E_MEMBERNOTFOUND, QVariant() },
     };
     for (const TCase &row : cases) {

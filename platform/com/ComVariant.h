@@ -45,7 +45,10 @@ struct TVarError
 struct TVarDispatch
 {
     TComPtr<IDispatch> Object;
-    bool operator==(const TVarDispatch &iOther) const { return Object.Get() == iOther.Object.Get(); }
+    bool operator==(const TVarDispatch &iOther) const
+    {
+        return Object.Get() == iOther.Object.Get();
+    }
 };
 
 Q_DECLARE_METATYPE(TVarError)
@@ -67,8 +70,14 @@ bool VarIsNothing(const QVariant &iValue);
 // The object of a reference; null for nothing and for every other variant.
 IDispatch *VarToDispatch(const QVariant &iValue);
 
-// The text of a variant as a worksheet function receives it: Empty and Null give "", numbers
-// their decimal text in the user's number format, Booleans "True" or "False", texts stay, an
+// The platform's general number format: at most 15 significant digits, no trailing zeros and
+// no bare separator; fixed for 1E-5 <= |x| < 1E15, else "E" notation without "+" or leading
+// zeros ("1E20", "2.5E-7"). iDecimalSeparator stands between the whole and the fractional part.
+QString GeneralNumberText(double iValue, const QString &iDecimalSeparator);
+
+// The text of a variant as a worksheet function receives it: Empty and Null give "", whole
+// numbers their decimal text, other numbers their general format with the user's decimal
+// separator (no grouping), Booleans "True" or "False", texts stay, an
 // object its default value's text. An error, a reference to nothing or a value with no text
 // gives DISP_E_TYPEMISMATCH.
 HRESULT VarToText(const QVariant &iValue, QString &oText);

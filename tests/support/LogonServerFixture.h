@@ -104,6 +104,18 @@ protected:
         return TServerFixture::Script(iLines);
     }
 
+    // The strict reasons of the logged requests; empty when the server accepted every one.
+    static QStringList StrictReasons()
+    {
+        QStringList reasons;
+        for (const QJsonValue &entry : FServer->RequestLog()) {
+            const QString reason = entry.toObject().value("Strict").toString();
+            if (!reason.isEmpty())
+                reasons.append(reason);
+        }
+        return reasons;
+    }
+
     // The next iCount replies to iCommand are iReply.
     static void ReplyWith(const QString &iCommand, const QByteArray &iReply, int iCount = 1)
     {

@@ -3,8 +3,11 @@
 
 #include "platform/com/ComServer.h"
 #include "platform/com/ComVariant.h"
+#include "tests/support/LocaleGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <algorithm>
 
@@ -193,6 +196,79 @@ TEST(ComVariants, TextsAsWorksheetFunctionsReceiveThem)
         QString text = QStringLiteral("before");
         EXPECT_EQ(HResultText(VarToText(row.Value, text)), HResultText(row.Result));
         EXPECT_EQ(text, row.Text);
+    }
+}
+
+TEST(ComVariants, GeneralNumberFormat)
+{
+    struct TCase
+    {
+        double Value;
+        const char *Point;
+        const char *Comma;
+    };
+    const TCase cases[] = {
+        { 2, "2", "2" },
+        { 2.5, "2.5", "2,5" },
+        { -0.5, "-0.5", "-0,5" },
+        { 0, "0", "0" },
+        { -0.0, "0", "0" },
+        { 100, "100", "100" },
+        { 1234567.125, "1234567.125", "1234567,125" },
+        // 15 significant digits, rounded; the rounding may carry into the next power.
+        { 0.1 + 0.2, "0.3", "0,3" },
+        { 1.0 / 3, "0.333333333333333", "0,333333333333333" },
+        { 123456789.123456789, "123456789.123457", "123456789,123457" },
+        { 999999999999999.9, "1E15", "1E15" },
+        // Fixed from 1E-5 up to below 1E15.
+        { 0.00001, "0.00001", "0,00001" },
+        { 0.000012345, "0.000012345", "0,000012345" },
+        { 123456789012345, "123456789012345", "123456789012345" },
+        { 1E15, "1E15", "1E15" },
+        { 1E20, "1E20", "1E20" },
+        { -1.5E20, "-1.5E20", "-1,5E20" },
+        { 1E-6, "1E-6", "1E-6" },
+        { 2.5E-7, "2.5E-7", "2,5E-7" },
+        { 1.25E-100, "1.25E-100", "1,25E-100" },
+        { std::numeric_limits<double>::infinity(), "INF", "INF" },
+        { std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN" },
+    };
+    for (const TCase &row : cases) {
+        SCOPED_TRACE(row.Point);
+        EXPECT_EQ(GeneralNumberText(row.Value, QStringLiteral(".")), QLatin1String(row.Point));
+        EXPECT_EQ(GeneralNumberText(row.Value, QStringLiteral(",")), QLatin1String(row.Comma));
+    }
+}
+
+TEST(ComVariants, NumbersInTheUsersFormat)
+{
+    struct TCase
+    {
+        QVariant Value;
+        const char *English;
+        const char *German;
+    };
+    const TCase cases[] = {
+        { 2, "2", "2" },
+        { 2.0, "2", "2" },
+        { 2.5, "2.5", "2,5" },
+        { -0.5, "-0.5", "-0,5" },
+        { 1234567.5, "1234567.5", "1234567,5" },
+        { 1E20, "1E20", "1E20" },
+        { 0.00001, "0.00001", "0,00001" },
+        { 1E-6, "1E-6", "1E-6" },
+        { 2.5E-7, "2.5E-7", "2,5E-7" },
+        { qint64(-5000000000), "-5000000000", "-5000000000" },
+        { true, "True", "True" },
+    };
+    for (const char *name : { "en_US", "de_DE" }) {
+        TLocaleGuard locale { QLocale(QString::fromLatin1(name)) };
+        for (const TCase &row : cases) {
+            SCOPED_TRACE(std::string(name) + " " + row.English);
+            QString text;
+            EXPECT_EQ(VarToText(row.Value, text), S_OK);
+            EXPECT_EQ(text, QLatin1String(name[0] == 'e' ? row.English : row.German));
+        }
     }
 }
 

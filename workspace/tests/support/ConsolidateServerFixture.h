@@ -66,18 +66,6 @@ public:
     }
 
 protected:
-    // The strict reasons of the logged requests; empty when the server accepted every one.
-    static QStringList StrictReasons()
-    {
-        QStringList reasons;
-        for (const QJsonValue &entry : FServer->RequestLog()) {
-            const QString reason = entry.toObject().value("Strict").toString();
-            if (!reason.isEmpty())
-                reasons.append(reason);
-        }
-        return reasons;
-    }
-
     TOwned<TWorkspace> FWorkspace { new TWorkspace };
     TOwned<TNoticeProbe> FProbe { new TNoticeProbe };
     TReceiverGuard FReceivers { { FProbe.get() } };
