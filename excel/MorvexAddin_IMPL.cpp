@@ -1,6 +1,14 @@
 #include "excel/MorvexAddin_IMPL.h"
 
+#include "core/forms/StyleModule.h"
+#include "core/forms/UtilGlobals.h"
+#include "excel/CommandBarEvent.h"
+#include "excel/TypeTaskPane.h"
+#include "excel/UtilColorSchema.h"
 #include "platform/com/ComVariant.h"
+#include "workspace/UtilGlobalState.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -92,11 +100,75 @@ TComTypeLibInfo BuildTypeLibrary()
     return library;
 }
 
+// The object of coMorvexAddin as the host creates it: the automation object, and the add-in
+// connection through which the host starts and ends the module.
+class TAddinObject final : public TcoMorvexAddin, public IAddinConnection
+{
+public:
+    ~TAddinObject() override
+    {
+        // Released without its end: the module ends here, and nothing leaves a destructor.
+        try {
+            EndModule();
+        } catch (...) {
+        }
+    }
+
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        if (oObject && iIid == IAddinConnection::Iid) {
+            *oObject = static_cast<IAddinConnection *>(this);
+            AddRef();
+            return S_OK;
+        }
+        return TcoMorvexAddin::QueryInterface(iIid, oObject);
+    }
+    std::uint32_t AddRef() override { return TcoMorvexAddin::AddRef(); }
+    std::uint32_t Release() override { return TcoMorvexAddin::Release(); }
+
+    HRESULT OnConnection(IApplication *iApplication, IAddinSite *iSite) override
+    {
+        if (FModule || AddinModule)
+            throw std::logic_error("The add-in is started already");
+        FModule = std::make_unique<TAddinModule>(iApplication, iSite);
+        try {
+            FModule->Initialize();
+        } catch (...) {
+            FModule->AbandonStart();
+            FModule.reset();
+            throw;
+        }
+        return S_OK;
+    }
+    HRESULT OnDisconnection() override
+    {
+        EndModule();
+        return S_OK;
+    }
+    void OnColorSchemeChanged(int iColorScheme) override
+    {
+        if (FModule)
+            FModule->ColorSchemeChanged(iColorScheme);
+    }
+    void OnSendMessage(int, IUnknown *, qint64) override { }
+
+private:
+    void EndModule()
+    {
+        if (!FModule)
+            return;
+        const std::unique_ptr<TAddinModule> module = std::move(FModule);
+        module->Finalize();
+    }
+
+    std::unique_ptr<TAddinModule> FModule;
+};
+
 // The class factory of coMorvexAddin, registered when the library loads.
 const bool FactoryRegistered = ComRegisterFactory(std::make_unique<TComAddinFactory>(
     MorvexAddinTypeLibrary(),
     CLASS_coMorvexAddin,
-    [] { return static_cast<IDispatch *>(new TcoMorvexAddin); },
+    [] { return static_cast<IDispatch *>(new TAddinObject); },
     AddinModuleSettings()));
 
 } // namespace
@@ -140,4 +212,145 @@ HRESULT TcoMorvexAddin::MVX_TEST(const QVariant &iInput, QVariant &oOutput)
         return result;
     oOutput = QStringLiteral("Test:") + text;
     return S_OK;
+}
+
+// --- The add-in module ---------------------------------------------------------------------
+
+namespace {
+
+// Office's user-interface language (msoLanguageIDUI).
+constexpr int LanguageIdUserInterface = 2;
+
+QString LanguageWord(int iLanguageId)
+{
+    switch (iLanguageId) {
+    case 1031:
+    case 2055:
+    case 3079:
+    case 4103:
+    case 5127:
+        return QStringLiteral("German");
+    default:
+        return QStringLiteral("English");
+    }
+}
+
+} // namespace
+
+TAddinModule::TAddinModule(IApplication *iApplication, IAddinSite *iSite)
+    : Ribbon(std::make_shared<TRibbonTab>())
+    , TaskPaneManager(std::make_unique<TTaskPaneManager>())
+    , FApplication(TComPtr<IApplication>::Share(iApplication))
+    , FSite(TComPtr<IAddinSite>::Share(iSite))
+{
+    Ribbon->Id = QStringLiteral("MorvexAddin");
+    Ribbon->Caption = QStringLiteral("Morvex");
+    CreateRibbonControls();
+    BindRibbonHandlers();
+}
+
+TAddinModule::~TAddinModule()
+{
+    DisconnectCommandBars();
+    ClearGlobals();
+}
+
+void TAddinModule::Initialize()
+{
+    // 1.
+    FEnabled = true;
+    // 2. The host makes the task panes of the items from now on.
+    AddinModule = this;
+    ExcelApplication = FApplication.Get();
+    ::TaskPaneManager = TaskPaneManager.get();
+    if (FSite)
+        TaskPaneManager->Connect(FSite.Get());
+    FilterTaskPaneItem = TaskPaneManager->Item(0);
+    ObjectTaskPaneItem = TaskPaneManager->Item(1);
+    // 3. The platform needs no start routine for libraries.
+    // 4. Without a parent: it lives until Finalize frees it.
+    FStyleModule = std::make_unique<TStyleModuleForm>();
+    // 5.
+    ConnectCommandBars();
+    // 6.
+    const TComPtr<ILanguageSettings> language = FApplication->LanguageSettings();
+    FStyleModule->LoadLanguage(
+        LanguageWord(language ? language->LanguageID(LanguageIdUserInterface) : 0));
+    // 7.
+    FStyleModule->LoadSkin(ColorSchemaToSkinName(FSite ? FSite->ColorScheme() : 0));
+    // 8.
+    InitializeGlobals();
+    FGlobalsCreated = true;
+    // 9. The host shows the tab from now on; its walks invalidate it there.
+    if (FSite)
+        FSite->SetRibbon(Ribbon);
+    InitializeRibbon();
+}
+
+void TAddinModule::Finalize()
+{
+    // 1.
+    DisconnectCommandBars();
+    // 2. The settings flags are written before anything of the global state is freed.
+    if (std::exchange(FGlobalsCreated, false))
+        FinalizeGlobals();
+    // 3. The host's application gets its own style back.
+    FStyleModule.reset();
+    ClearGlobals();
+}
+
+void TAddinModule::AbandonStart()
+{
+    // Each step runs whatever the one before did: the start's own error is the one reported.
+    const auto step = [](const auto &iStep) {
+        try {
+            iStep();
+        } catch (...) {
+        }
+    };
+    step([this] { DisconnectCommandBars(); });
+    step([this] {
+        if (std::exchange(FGlobalsCreated, false))
+            FinalizeGlobals();
+    });
+    step([this] {
+        if (FSite)
+            FSite->SetRibbon(nullptr);
+    });
+    step([this] { FStyleModule.reset(); });
+    ClearGlobals();
+}
+
+void TAddinModule::ClearGlobals()
+{
+    if (AddinModule != this)
+        return;
+    TaskPaneManager->Disconnect();
+    AddinModule = nullptr;
+    ExcelApplication = nullptr;
+    ::TaskPaneManager = nullptr;
+    FilterTaskPaneItem = nullptr;
+    ObjectTaskPaneItem = nullptr;
+}
+
+void TAddinModule::ColorSchemeChanged(int iColorScheme)
+{
+    if (!FStyleModule)
+        return;
+    FStyleModule->LoadSkin(ColorSchemaToSkinName(iColorScheme));
+    ReloadRibbonGlyphs();
+}
+
+void TAddinModule::ConnectCommandBars()
+{
+    DisconnectCommandBars();
+    const TComPtr<ICommandBars> commandBars = FApplication->CommandBars();
+    FCommandBarEvent = TCommandBarEvent::Connect(this, commandBars.Get());
+}
+
+void TAddinModule::DisconnectCommandBars()
+{
+    // Cleared first: a failing disconnect never leaves the field on a freed sink.
+    if (TCommandBarEvent *sink = std::exchange(FCommandBarEvent, nullptr))
+        sink->Disconnect();
 }

@@ -2,6 +2,13 @@
 
 #include "platform/com/ComAddin.h"
 #include "platform/com/ComTypeInfo.h"
+#include "platform/excel/ExcelAddin.h"
+#include "platform/excel/HostRibbon.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
 
 // The add-in's COM class coMorvexAddin: the automation object whose dispatch interface
 // IcoMorvexAddin carries one method per worksheet function, and the class factory that the
@@ -54,3 +61,91 @@ private:
 // sign, else -1. Indent: TextToBool.
 int FunctionNumber(const QString &iText);
 bool FunctionIndent(const QString &iText);
+
+// ---------------------------------------------------------------------------------------------
+// The add-in module: one per library, created by the host's start of coMorvexAddin and freed by
+// its end. It owns the ribbon tab and the task-pane manager and sets the module's globals
+// (core/forms/UtilGlobals.h) between Initialize and Finalize.
+
+class TCommandBarEvent;
+struct TAddinRibbon;
+class TStyleModuleForm;
+class TTaskPaneManager;
+
+class TAddinModule
+{
+public:
+    // iApplication and iSite are the host's; the module holds both until it goes.
+    TAddinModule(IApplication *iApplication, IAddinSite *iSite);
+    ~TAddinModule();
+    TAddinModule(const TAddinModule &) = delete;
+    TAddinModule &operator=(const TAddinModule &) = delete;
+
+    // The host's start and end, and its colour-scheme change (0 to 255).
+    void Initialize();
+    void Finalize();
+    // After Initialize threw: ends what it had started, in reverse order (sink, global state
+    // when it was made, tab, style module), and clears the module's globals.
+    void AbandonStart();
+    void ColorSchemeChanged(int iColorScheme);
+
+    // Replaces the command-bar sink by a new one on the application's command bars.
+    void ConnectCommandBars();
+    // Disconnects the current sink, when there is one.
+    void DisconnectCommandBars();
+
+    IApplication *Application() const { return FApplication.Get(); }
+    IAddinSite *Site() const { return FSite.Get(); }
+    // The sink connected now, or null. Not owned: the command bars hold it.
+    TCommandBarEvent *CommandBarEvent() const { return FCommandBarEvent; }
+
+    // Components.
+    std::shared_ptr<TRibbonTab> Ribbon;
+    std::unique_ptr<TTaskPaneManager> TaskPaneManager;
+
+    // --- Ribbon section (excel/AddinModuleRibbon.cpp) --------------------------------------
+    // A ribbon handler: runs on a click of a control whose handler name is bound to it.
+    using TRibbonHandler = void (TAddinModule::*)(TRibbonControl &iControl);
+
+    // Ribbon with the way to have the host read it again, for the walks of UtilRibbon.
+    TAddinRibbon RibbonWalk();
+    // Fills Ribbon with the tab's groups and controls; called once by the constructor.
+    void CreateRibbonControls();
+    // Glyphs, captions, settings check boxes, visibility; called once by Initialize.
+    void InitializeRibbon();
+    // Loads the glyphs again from the image lists of the current skin.
+    void ReloadRibbonGlyphs();
+    // Label captions and visibility from the connection, and the object pane's availability.
+    void UpdateRibbonAndTaskPane();
+
+    bool Enabled() const { return FEnabled; }
+    // Nothing when iEnabled is the current value; else the ribbon, then every filter pane,
+    // then every object pane.
+    void SetEnabled(bool iEnabled);
+
+    // Handler names to methods, filled by BindRibbonHandlers (called by the constructor).
+    void BindRibbonHandlers();
+    void BindRibbonHandler(const QString &iName, TRibbonHandler iHandler);
+    // The bound names, sorted.
+    QStringList BoundRibbonHandlers() const;
+    // Runs the method bound to iName; an unbound name does nothing but write one log line.
+    void RibbonClick(const QString &iName, TRibbonControl &iControl);
+
+    void CheckFunctionReplaceSaveToCommentClick(TRibbonControl &iControl);
+    void CheckSettingsSaveInputImmediatelyClick(TRibbonControl &iControl);
+    void CheckSettingsAutomaticRefreshClick(TRibbonControl &iControl);
+    void ButtonSettingsHelpClick(TRibbonControl &iControl);
+    void ButtonSettingsInfoClick(TRibbonControl &iControl);
+    // --- End of the ribbon section -----------------------------------------------------------
+
+private:
+    void ClearGlobals();
+
+    TComPtr<IApplication> FApplication;
+    TComPtr<IAddinSite> FSite;
+    std::unique_ptr<TStyleModuleForm> FStyleModule;
+    bool FGlobalsCreated = false;
+    bool FEnabled = true;
+    TCommandBarEvent *FCommandBarEvent = nullptr;
+    QHash<QString, TRibbonHandler> FRibbonHandlers;
+};

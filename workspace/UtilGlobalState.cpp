@@ -1,5 +1,6 @@
 #include "workspace/UtilGlobalState.h"
 
+#include "core/forms/ExcelUpdate.h"
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/WinServerFile.h"

@@ -5,9 +5,9 @@
 #include <QList>
 #include <QString>
 
-// Stand-ins for three classes of later parts, so that the add-in's start and end create and
-// free every global in its place: the notice receiver of the spreadsheet host, its update
-// guard and the inspector's row table. Each is replaced whole when its part lands.
+// Stand-ins for two classes of later parts, so that the add-in's start and end create and
+// free every global in its place: the notice receiver of the spreadsheet host and the
+// inspector's row table. Each is replaced whole when its part lands.
 
 // The notice receiver: a workspace object of no workspace that records what it receives.
 class TExcelNotice : public TWorkspaceControl
@@ -42,22 +42,6 @@ protected:
 
 private:
     QList<TNotice> FNotices;
-};
-
-// The nestable update guard: a counter.
-class TExcelUpdate
-{
-public:
-    int Count() const { return FCount; }
-    void BeginUpdate() { ++FCount; }
-    void EndUpdate()
-    {
-        if (FCount > 0)
-            --FCount;
-    }
-
-private:
-    int FCount = 0;
 };
 
 // The inspector's table of rows: empty.

@@ -7,16 +7,17 @@
 // The add-in's globals, in one module. Objects of classes that the workspace model and later
 // parts define are held through forward declarations; the add-in's start creates them and its
 // end frees them. Dialog results are read only after the dialog closed with OK.
-//
-// The handles of the spreadsheet host and the task panes join when the parts that bring their
-// classes land.
 
+class IApplication;
+class ITaskPaneItem;
 class QIcon;
+class TAddinModule;
 class TConsolidateLayout;
 class TExcelNotice;
 class TExcelUpdate;
 class TFieldItem;
 class TInspectorView;
+class TTaskPaneManager;
 class TWorkspaceControl;
 class TWorkspaceList;
 
@@ -52,6 +53,14 @@ extern int AskDialogResult;
 extern bool DebugMode;
 // The skin word applied last (empty: the platform's own style).
 extern QString SkinName;
+// The add-in module, the host's application, the module's task-pane manager and its items
+// (0 the filter pane, 1 the object pane). Set by the module's start, null outside its start
+// and end; not owned.
+extern TAddinModule *AddinModule;
+extern IApplication *ExcelApplication;
+extern TTaskPaneManager *TaskPaneManager;
+extern ITaskPaneItem *FilterTaskPaneItem;
+extern ITaskPaneItem *ObjectTaskPaneItem;
 // Names of the server's date and time dimensions, filled at logon; sorted. Owned by the
 // globals.
 extern QStringList *DateDimensions;

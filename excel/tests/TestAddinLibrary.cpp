@@ -88,7 +88,9 @@ TEST(AddinSymbols, OnlyTheFourEntryPointsAreExported)
     QStringList names;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 3)
+        // Lower-case types other than u, v and w are local: listed, but not exported.
+        const char type = parts.size() >= 3 && !parts[1].isEmpty() ? parts[1][0] : 0;
+        if (type && (QChar::isUpper(type) || QByteArray("uvw").contains(type)))
             names.append(QString::fromLatin1(parts.last()));
     }
     names.sort();

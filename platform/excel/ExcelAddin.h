@@ -7,6 +7,8 @@
 #include "platform/com/ComTypes.h"
 #include "platform/excel/ExcelObjects.h"
 
+#include <QString>
+
 #include <memory>
 
 struct TRibbonTab;
@@ -98,6 +100,8 @@ public:
     // The add-in's items in the order added; 0-based, null past the end.
     virtual int TaskPaneItemCount() = 0;
     virtual ITaskPaneItem *TaskPaneItem(int iIndex) = 0;
+    // One line in the host's log, under the add-in's name.
+    virtual void Log(const QString &iLine) = 0;
 
 protected:
     ~IAddinSite() = default;

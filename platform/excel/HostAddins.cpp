@@ -194,6 +194,11 @@ public:
             return nullptr;
         return addin->PaneItems[std::size_t(iIndex)];
     }
+    void Log(const QString &iLine) override
+    {
+        if (const std::shared_ptr<THostAddins::TAddin> addin = FAddin.lock())
+            addin->Report(QStringLiteral("Add-in \"%1\": %2").arg(addin->ProgId, iLine));
+    }
 
 private:
     static void Deliver(THostAddins::TState &ioState,

@@ -50,6 +50,10 @@ struct TRibbonControl
     // A check box's state.
     bool Pressed = false;
     int Tag = 0;
+    // The add-in's own bookkeeping, never read by the host: the position of the control's
+    // picture in the add-in's image lists (-1: none) and the name of the handler its click runs.
+    int ImageIndex = -1;
+    QString OnAction;
     // Contained controls (groups, boxes, button groups, menus, split buttons, galleries).
     std::vector<TRibbonControlPtr> Children;
     // The items of a combo box, drop-down or gallery.

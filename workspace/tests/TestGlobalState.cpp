@@ -8,6 +8,7 @@
 #include "workspace/WorkspaceList.h"
 #include "workspace/tests/support/TestObjects.h"
 
+#include "core/forms/ExcelUpdate.h"
 #include "core/forms/StyleModule.h"
 #include "core/logic/UtilRegistry.h"
 #include "tests/support/LogonServerFixture.h"
@@ -100,7 +101,7 @@ TEST_F(GlobalState, StartAndEnd)
     EXPECT_EQ(NoticeReceiver->DesignName(), "ExcelNotice");
     EXPECT_EQ(NoticeReceiver->Workspace(), nullptr);
     ASSERT_NE(ExcelUpdater, nullptr);
-    EXPECT_EQ(ExcelUpdater->Count(), 0);
+    EXPECT_EQ(ExcelUpdater->UpdateCount(), 0);
     ASSERT_NE(InspectorRegistry, nullptr);
     ASSERT_NE(DateDimensions, nullptr);
     ASSERT_NE(TimeDimensions, nullptr);

@@ -129,6 +129,13 @@ TEST(ComVariants, KindsAreToldApart)
         { "a missing argument", VarMissing(), false, false, true, false, false },
         { "a reference to nothing", VarDispatch(nullptr), false, false, false, true, true },
         { "a reference to an object", VarDispatch(object.Get()), false, false, false, true, false },
+        { "an empty reference of another type",
+          QVariant::fromValue(static_cast<QObject *>(nullptr)),
+          false,
+          false,
+          false,
+          false,
+          false },
     };
     for (const TCase &row : cases) {
         SCOPED_TRACE(row.Name);

@@ -5,6 +5,7 @@
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
+#include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestSandbox.h"
 
@@ -34,7 +35,10 @@ struct TStart
 TStart StartHost()
 {
     const TComPtr<THostApplication> app = TComPtr<THostApplication>::Adopt(new THostApplication);
+    // As in the program: windows show the add-ins' tabs and panes.
+    THostWindowSet windows(*app.Get());
     THostAddins addins(*app.Get());
+    windows.SetAddins(&addins);
     addins.LoadFromRegistry();
     const TComPtr<IRange> cell
         = app->Workbooks()->Add()->ActiveSheet()->Range(QStringLiteral("A1"));
