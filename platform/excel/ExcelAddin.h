@@ -100,8 +100,8 @@ public:
     // The add-in's items in the order added; 0-based, null past the end.
     virtual int TaskPaneItemCount() = 0;
     virtual ITaskPaneItem *TaskPaneItem(int iIndex) = 0;
-    // One line in the host's log, under the add-in's name.
-    virtual void Log(const QString &iLine) = 0;
+    // One line in the host's log, under the add-in's name; a site without a log drops it.
+    virtual void Log(const QString &iLine) { Q_UNUSED(iLine); }
 
 protected:
     ~IAddinSite() = default;
