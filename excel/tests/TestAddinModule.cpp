@@ -18,6 +18,7 @@
 #include "tests/support/TestSandbox.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,42 @@ QStringList ModuleGlobalsSet()
         if (value)
             set << QString::fromLatin1(name);
     return set;
+}
+
+// Every control of the tab with caption, visibility, enabling and check state.
+void AddStates(const std::vector<TRibbonControlPtr> &iControls, QStringList &oStates)
+{
+    for (const TRibbonControlPtr &control : iControls) {
+        oStates << QStringLiteral("%1 \"%2\" %3%4%5")
+                       .arg(control->Id, control->Caption)
+                       .arg(control->Visible)
+                       .arg(control->Enabled)
+                       .arg(control->Pressed);
+        AddStates(control->Children, oStates);
+        AddStates(control->Items, oStates);
+    }
+}
+
+QStringList ControlStates(const TRibbonTab &iTab)
+{
+    QStringList states { iTab.Caption };
+    AddStates(iTab.Controls, states);
+    return states;
+}
+
+QImage Glyph(const TRibbonTab &iTab, const char *iId)
+{
+    std::function<QImage(const std::vector<TRibbonControlPtr> &)> find
+        = [&](const std::vector<TRibbonControlPtr> &iControls) {
+              for (const TRibbonControlPtr &control : iControls) {
+                  if (control->Id == QLatin1String(iId))
+                      return control->Glyph;
+                  if (const QImage inner = find(control->Children); !inner.isNull())
+                      return inner;
+              }
+              return QImage();
+          };
+    return find(iTab.Controls);
 }
 
 class TAddinModuleTest : public ::testing::Test
@@ -322,9 +359,19 @@ TEST_F(TAddinModuleTest, AColourSchemeChangeChangesTheSkinAlone)
     AutomaticRefresh = false;
     TCommandBarEvent *const sink = AddinModule->CommandBarEvent();
     const std::uint32_t cookie = sink->Cookie();
+    const QStringList states = ControlStates(*Site->Tab);
+    const QImage logon = Glyph(*Site->Tab, "ButtonDatabaseLogon");
+    const int invalidations = Site->Invalidations;
 
     Connection->OnColorSchemeChanged(3);
     EXPECT_EQ(SkinName, QStringLiteral("Black"));
+    // New pictures, which the host is asked to read; the rest of the tab as it was.
+    const QImage dark = Glyph(*Site->Tab, "ButtonDatabaseLogon");
+    EXPECT_FALSE(dark.isNull());
+    EXPECT_EQ(dark.size(), logon.size());
+    EXPECT_NE(dark, logon);
+    EXPECT_EQ(Site->Invalidations, invalidations + 1);
+    EXPECT_EQ(ControlStates(*Site->Tab), states);
     EXPECT_EQ(StyleModuleForm->Localizer->LanguageIndex(), 0);
     EXPECT_FALSE(AutomaticRefresh);
     EXPECT_TRUE(SaveInputImmediately);

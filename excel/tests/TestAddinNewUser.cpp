@@ -9,10 +9,10 @@
 #include "platform/excel/HostWindow.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/Regsvr32.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QMap>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,7 @@ const QString SettingsKey = QStringLiteral("Software\\MorvexAddin\\Settings");
 
 int Regsvr32(const QStringList &iArguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(REGSVR32_PROGRAM), iArguments);
-    if (!process.waitForFinished(60000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RunRegsvr32(QStringLiteral(REGSVR32_PROGRAM), iArguments);
 }
 
 // The Ids of the visible controls, depth first, not looking into hidden ones; and the Pressed

@@ -31,9 +31,7 @@ protected:
         Logon();
         if (HasFatalFailure())
             return;
-        FSavedWorkspaces = OpenWorkspaces;
         OpenWorkspaces = &FWorkspaces;
-        FSavedMode = InputEditMode;
         // The demo workspace is open, as after an earlier cell loaded it.
         TWorkspace *workspace = nullptr;
         QString error;
@@ -69,8 +67,8 @@ protected:
     }
 
     TWorkspaceList FWorkspaces { 16 };
-    TWorkspaceList *FSavedWorkspaces = nullptr;
-    int FSavedMode = 0;
+    TWorkspaceList *const FSavedWorkspaces = OpenWorkspaces;
+    const int FSavedMode = InputEditMode;
 };
 
 // Pairs from the texts Dimension1, Item1, ...; the rest empty.

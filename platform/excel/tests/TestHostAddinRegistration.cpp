@@ -7,9 +7,8 @@
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/Regsvr32.h"
 #include "tests/support/TestSandbox.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,7 @@ namespace {
 
 int Regsvr32(const QStringList &iArguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(REGSVR32_PROGRAM), iArguments);
-    if (!process.waitForFinished(60000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RunRegsvr32(QStringLiteral(REGSVR32_PROGRAM), iArguments);
 }
 
 // One start of the host: its add-ins and what =MVX_TEST("x") gives.
