@@ -141,6 +141,7 @@ void TWinCustomizeConsolidateForm::FormCreate()
         registry.LoadGridTableView(GridFieldsView);
     }
     AssignImages(this);
+    ApplyTouchMode(this);
     TranslateForm(this);
     FHasDimensions = true;
 }
