@@ -5,6 +5,8 @@
 #include "core/logic/UtilNames.h"
 #include "core/logic/UtilString.h"
 #include "excel/FilterEdit.h"
+#include "excel/WinCustomizeConsolidate.h"
+#include "core/forms/UtilModal.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/ExcelObjects.h"
 #include "workspace/Consolidate.h"
@@ -233,8 +235,16 @@ bool RunCellAction(IWorksheet *iSheet, IRange *iTarget)
         book->Close();
         return true;
     }
-    case caCustomizeConsolidate:
-        return false;
+    case caCustomizeConsolidate: {
+        auto *consolidate = dynamic_cast<TConsolidate *>(object);
+        if (!consolidate)
+            return false;
+        // The form frees itself when it closes.
+        auto *form = new TWinCustomizeConsolidateForm;
+        form->LoadConsolidate(consolidate);
+        ExecModal(form);
+        return true;
+    }
     case caDownload:
         return OpenServerWorkbookHook && OpenServerWorkbookHook(path);
     case caFilter: {

@@ -440,6 +440,12 @@ TEST_F(CellServer, RunCellActionActsOnTheMarkerAbove)
               EXPECT_EQ(Commands().count("SHOW DIMENSIONS"), 1) << qPrintable(Commands().join(","));
           } },
         { "<<Filter#Sales=RegionItems>>", false, nullptr },
+        { "<<customizeconsolidate#Sales=SalesByRegion>>",
+          true,
+          [&](const TModalResponderGuard &iGuard) {
+              ASSERT_EQ(iGuard.Shown().size(), 1);
+              EXPECT_EQ(iGuard.Shown().at(0).FormName, "WinCustomizeConsolidateForm");
+          } },
         { "<<CustomizeConsolidate#Sales=Region>>", false, nullptr },
         { "<<Consolidate#Sales=SalesByRegion>>", false, nullptr },
         { "<<FilterPane#Sales=Region>>", false, nullptr },
