@@ -11,9 +11,8 @@
 
 #include "core/forms/ExcelUpdate.h"
 #include "core/forms/UtilGlobals.h"
-#include "excel/MorvexAddin_IMPL.h"
 #include "excel/UtilCell.h"
-#include "platform/com/ComServer.h"
+#include "excel/tests/support/AddinObject.h"
 #include "platform/excel/HostModel.h"
 
 #include <QApplication>
@@ -40,15 +39,8 @@ struct TFunctionSheet
 {
     TFunctionSheet()
     {
-        // Links the add-in object's unit, whose class factory registers at load.
-        if (!MorvexAddinTypeLibrary().FindClass(CLASS_coMorvexAddin))
-            qFatal("The add-in object has no class.");
-        TComPtr<IClassFactory> factory;
-        if (Failed(ComGetClassObject(CLASS_coMorvexAddin,
-                                     IID_IClassFactory,
-                                     reinterpret_cast<void **>(factory.Receive())))
-            || Failed(factory->CreateInstance(
-                nullptr, IID_IDispatch, reinterpret_cast<void **>(Addin.Receive()))))
+        Addin = CreateAddinObject();
+        if (!Addin)
             qFatal("The add-in object cannot be made.");
         App->Engine().AddFunctionLibrary(Addin.Get());
         Sheet = App->Workbooks()->Add()->ActiveSheet();

@@ -76,6 +76,34 @@ template<typename TVisit> void WalkCells(IRange *iRange, int &ioCount, TVisit iV
     }
 }
 
+// The levels above a range: each holds the guard for its walk and adds up the counts below.
+template<typename TRangeWalk> int WalkSheet(IWorksheet *iSheet, TRangeWalk iWalk)
+{
+    return GuardedWalk([&](int &ioCount) { ioCount += iWalk(iSheet->UsedRange().Get()); });
+}
+
+template<typename TSheetWalk> int WalkWorkbook(IWorkbook *iWorkbook, TSheetWalk iWalk)
+{
+    return GuardedWalk([&](int &ioCount) {
+        const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
+        const int count = sheets->Count();
+        for (int i = 1; i <= count; ++i)
+            ioCount += iWalk(sheets->Item(i).Get());
+    });
+}
+
+template<typename TBookWalk> int WalkAllWorkbooks(TBookWalk iWalk)
+{
+    if (!ExcelApplication)
+        return 0;
+    return GuardedWalk([&](int &ioCount) {
+        const TComPtr<IWorkbooks> books = ExcelApplication->Workbooks();
+        const int count = books->Count();
+        for (int i = 1; i <= count; ++i)
+            ioCount += iWalk(books->Item(i).Get());
+    });
+}
+
 bool ReplaceCell(IRange *iCell, bool iSaveToComment)
 {
     const QString formula = CellValueToText(iCell->Formula());
@@ -101,8 +129,13 @@ bool RestoreCell(IRange *iCell)
 
 bool IsAddinFunctionText(const QString &iFormula)
 {
-    const QString upper = iFormula.toUpper();
-    return upper.contains(u"MVX_DB_") || upper.contains(u"MVX_WS_") || upper.contains(u"MVX_TEST");
+    // A case-blind search finds what a search of the upper-cased text finds, without the copy.
+    for (const QLatin1StringView prefix : { QLatin1StringView("MVX_DB_"),
+                                            QLatin1StringView("MVX_WS_"),
+                                            QLatin1StringView("MVX_TEST") })
+        if (iFormula.contains(prefix, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 int ReplaceFunctionsRange(IRange *iRange, bool iSaveToComment)
@@ -115,31 +148,21 @@ int ReplaceFunctionsRange(IRange *iRange, bool iSaveToComment)
 
 int ReplaceFunctionsWorksheet(IWorksheet *iSheet, bool iSaveToComment)
 {
-    return GuardedWalk([&](int &ioCount) {
-        ioCount += ReplaceFunctionsRange(iSheet->UsedRange().Get(), iSaveToComment);
-    });
+    return WalkSheet(iSheet,
+                     [&](IRange *iRange) { return ReplaceFunctionsRange(iRange, iSaveToComment); });
 }
 
 int ReplaceFunctionsWorkbook(IWorkbook *iWorkbook, bool iSaveToComment)
 {
-    return GuardedWalk([&](int &ioCount) {
-        const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
-        const int count = sheets->Count();
-        for (int i = 1; i <= count; ++i)
-            ioCount += ReplaceFunctionsWorksheet(sheets->Item(i).Get(), iSaveToComment);
+    return WalkWorkbook(iWorkbook, [&](IWorksheet *iSheet) {
+        return ReplaceFunctionsWorksheet(iSheet, iSaveToComment);
     });
 }
 
 int ReplaceFunctionsAllWorkbooks(bool iSaveToComment)
 {
-    if (!ExcelApplication)
-        return 0;
-    return GuardedWalk([&](int &ioCount) {
-        const TComPtr<IWorkbooks> books = ExcelApplication->Workbooks();
-        const int count = books->Count();
-        for (int i = 1; i <= count; ++i)
-            ioCount += ReplaceFunctionsWorkbook(books->Item(i).Get(), iSaveToComment);
-    });
+    return WalkAllWorkbooks(
+        [&](IWorkbook *iWorkbook) { return ReplaceFunctionsWorkbook(iWorkbook, iSaveToComment); });
 }
 
 int RestoreFunctionsRange(IRange *iRange)
@@ -151,28 +174,15 @@ int RestoreFunctionsRange(IRange *iRange)
 
 int RestoreFunctionsWorksheet(IWorksheet *iSheet)
 {
-    return GuardedWalk(
-        [&](int &ioCount) { ioCount += RestoreFunctionsRange(iSheet->UsedRange().Get()); });
+    return WalkSheet(iSheet, RestoreFunctionsRange);
 }
 
 int RestoreFunctionsWorkbook(IWorkbook *iWorkbook)
 {
-    return GuardedWalk([&](int &ioCount) {
-        const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
-        const int count = sheets->Count();
-        for (int i = 1; i <= count; ++i)
-            ioCount += RestoreFunctionsWorksheet(sheets->Item(i).Get());
-    });
+    return WalkWorkbook(iWorkbook, RestoreFunctionsWorksheet);
 }
 
 int RestoreFunctionsAllWorkbooks()
 {
-    if (!ExcelApplication)
-        return 0;
-    return GuardedWalk([&](int &ioCount) {
-        const TComPtr<IWorkbooks> books = ExcelApplication->Workbooks();
-        const int count = books->Count();
-        for (int i = 1; i <= count; ++i)
-            ioCount += RestoreFunctionsWorkbook(books->Item(i).Get());
-    });
+    return WalkAllWorkbooks(RestoreFunctionsWorkbook);
 }

@@ -7,8 +7,7 @@
 
 #include "core/forms/ExcelUpdate.h"
 #include "core/forms/UtilGlobals.h"
-#include "excel/MorvexAddin_IMPL.h"
-#include "platform/com/ComServer.h"
+#include "excel/tests/support/AddinObject.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostModel.h"
 #include "tests/support/PrintQt.h"
@@ -28,16 +27,8 @@ protected:
     {
         FSavedApplication = std::exchange(ExcelApplication, App.Get());
         FSavedUpdater = std::exchange(ExcelUpdater, &FUpdater);
-        // Links the add-in object's unit, whose class factory registers at load.
-        ASSERT_NE(MorvexAddinTypeLibrary().FindClass(CLASS_coMorvexAddin), nullptr);
-        TComPtr<IClassFactory> factory;
-        ASSERT_EQ(ComGetClassObject(CLASS_coMorvexAddin,
-                                    IID_IClassFactory,
-                                    reinterpret_cast<void **>(factory.Receive())),
-                  S_OK);
-        ASSERT_EQ(factory->CreateInstance(
-                      nullptr, IID_IDispatch, reinterpret_cast<void **>(FAddin.Receive())),
-                  S_OK);
+        FAddin = CreateAddinObject();
+        ASSERT_TRUE(FAddin);
         App->Engine().AddFunctionLibrary(FAddin.Get());
     }
 
