@@ -148,7 +148,8 @@ TEST_F(CellFunctions, ReplaceAndRestoreCellByCell)
             const QString userComment
                 = cell.UserComment ? QString::fromUtf8(cell.UserComment) : QStringLiteral("(none)");
             if (cell.Function) {
-                EXPECT_FALSE(range->Formula().startsWith(u'=') && formula != u"MVX_TEST");
+                // Every value here is a text, kept as the constant.
+                EXPECT_EQ(range->Formula(), values[i].toString());
                 EXPECT_EQ(CommentOf(range.Get()), saveToComment ? Marker + formula : userComment);
             } else {
                 EXPECT_EQ(range->Formula(), formula);
