@@ -16,6 +16,7 @@
 // Run it after a full build: build/bench/BenchWorksheetFunctions.
 
 #include "excel/MorvexAddin_IMPL.h"
+#include "excel/tests/support/AddinObject.h"
 
 #include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilCommand.h"
@@ -150,15 +151,8 @@ struct THost
 
     THost()
     {
-        // The class factory registers with the library's type information.
-        if (!MorvexAddinTypeLibrary().FindClass(CLASS_coMorvexAddin))
-            qFatal("no class coMorvexAddin");
-        TComPtr<IClassFactory> factory;
-        if (Failed(ComGetClassObject(CLASS_coMorvexAddin,
-                                     IID_IClassFactory,
-                                     reinterpret_cast<void **>(factory.Receive())))
-            || Failed(factory->CreateInstance(
-                nullptr, IID_IDispatch, reinterpret_cast<void **>(Addin.Receive()))))
+        Addin = CreateAddinObject();
+        if (!Addin)
             qFatal("add-in object not created");
         App->Engine().AddFunctionLibrary(Addin.Get());
     }

@@ -6,6 +6,7 @@
 // cell.
 
 #include "excel/MorvexAddin_IMPL.h"
+#include "excel/tests/support/AddinObject.h"
 
 #include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilTranslate.h"
@@ -47,17 +48,10 @@ protected:
         FSavedList = std::exchange(OpenWorkspaces, &FList);
         InputEditMode = 0;
         InputEditFormula.clear();
-        ASSERT_NE(MorvexAddinTypeLibrary().FindClass(CLASS_coMorvexAddin), nullptr);
         // As the host's loader does: the class factory, an instance, its dispatch interface
         // joined to the formula engine.
-        TComPtr<IClassFactory> factory;
-        ASSERT_EQ(ComGetClassObject(CLASS_coMorvexAddin,
-                                    IID_IClassFactory,
-                                    reinterpret_cast<void **>(factory.Receive())),
-                  S_OK);
-        ASSERT_EQ(factory->CreateInstance(
-                      nullptr, IID_IDispatch, reinterpret_cast<void **>(FAddin.Receive())),
-                  S_OK);
+        FAddin = CreateAddinObject();
+        ASSERT_TRUE(FAddin);
         App->Engine().AddFunctionLibrary(FAddin.Get());
     }
 

@@ -126,7 +126,9 @@ public:
     virtual void SetValue2(const QVariant &iValue) = 0;
     // The formula text of the first cell; of a constant its text, of an empty cell "".
     virtual QString Formula() = 0;
-    virtual void SetFormula(const QString &iFormula) = 0;
+    // As SetValue: a number, a Boolean or an error value is stored as that constant, a text
+    // beginning with "=" is a formula, other text a constant.
+    virtual void SetFormula(const QVariant &iFormula) = 0;
     virtual QString Formula2() = 0;
     virtual void SetFormula2(const QString &iFormula) = 0;
 

@@ -370,7 +370,7 @@ public:
     QVariant Value2() override { return Value(); }
     void SetValue2(const QVariant &iValue) override { Write(iValue); }
     QString Formula() override;
-    void SetFormula(const QString &iFormula) override { Write(iFormula); }
+    void SetFormula(const QVariant &iFormula) override { Write(iFormula); }
     QString Formula2() override { return Formula(); }
     void SetFormula2(const QString &iFormula) override { Write(iFormula); }
     int Row() override;

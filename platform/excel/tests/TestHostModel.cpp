@@ -154,6 +154,41 @@ TEST_F(TModel, FormulaOfConstantsAndEmptyCells)
     }
 }
 
+// A Formula write over a formula cell: constants are stored as a Value write stores them and the
+// formula goes; only text beginning with "=" is a formula.
+TEST_F(TModel, FormulaWriteOfAConstantStoresTheConstant)
+{
+    const struct
+    {
+        const char *Name;
+        QVariant Written;
+        QVariant Value;
+        const char *Formula;
+    } cases[] = {
+        { "number", 2.5, 2.5, "2.5" },
+        { "integer", 7, 7.0, "7" },
+        { "true", true, true, "TRUE" },
+        { "false", false, false, "FALSE" },
+        { "error", VarError(XL_ERR_NA), VarError(XL_ERR_NA), "#N/A" },
+        { "text", QStringLiteral("Test:x"), QStringLiteral("Test:x"), "Test:x" },
+        { "number as text", QStringLiteral("12"), 12.0, "12" },
+        { "formula", QStringLiteral("=1+2"), 3.0, "=1+2" },
+        { "empty", QVariant(), QVariant(), "" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.Name);
+        Cell("A1")->SetValue(5);
+        Cell("B1")->SetFormula(QStringLiteral("=A1*2"));
+        Cell("B1")->SetFormula(row.Written);
+        EXPECT_EQ(Cell("B1")->Value(), row.Value);
+        EXPECT_EQ(Cell("B1")->Formula(), QString::fromLatin1(row.Formula));
+        // No formula is left behind that would recalculate the cell.
+        Cell("A1")->SetValue(6);
+        EXPECT_EQ(Cell("B1")->Value(), row.Value);
+    }
+    EXPECT_THROW(Cell("C1")->SetFormula(QStringLiteral("=1+")), TExcelError);
+}
+
 TEST_F(TModel, TextBecomesANumberOnlyWhenAllOfItIsAnInvariantNumber)
 {
     const struct
