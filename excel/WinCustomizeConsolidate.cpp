@@ -61,13 +61,15 @@ void SetUpView(TGridTableView *iView)
     iView->SetCellAutoHeight(true);
 }
 
-// Appends a row of (index, check, text) to iView.
+// Both views hold, in this order, the field's index, its check box and its text.
+constexpr int IndexPosition = 0, CheckPosition = 1, TextPosition = 2;
+
 void AppendRow(TGridTableView *iView, int iIndex, bool iChecked, const QString &iText)
 {
     const int record = iView->DataController()->AppendRecord();
-    iView->SetValue(record, 0, QVariant(iIndex));
-    iView->SetValue(record, 1, QVariant(iChecked));
-    iView->SetValue(record, 2, QVariant(iText));
+    iView->SetValue(record, IndexPosition, QVariant(iIndex));
+    iView->SetValue(record, CheckPosition, QVariant(iChecked));
+    iView->SetValue(record, TextPosition, QVariant(iText));
 }
 
 } // namespace
@@ -193,8 +195,8 @@ void TWinCustomizeConsolidateForm::ButtonOkClick()
                      bool (TFieldItem::*iGet)() const,
                      void (TFieldItem::*iSet)(bool)) {
         for (int record = 0; fields && record < iView->RecordCount(); ++record) {
-            TFieldItem *field = fields->Items(iView->Value(record, 0).toInt());
-            const bool checked = iView->Value(record, 1).toBool();
+            TFieldItem *field = fields->Items(iView->Value(record, IndexPosition).toInt());
+            const bool checked = iView->Value(record, CheckPosition).toBool();
             if (field && (field->*iGet)() != checked) {
                 (field->*iSet)(checked);
                 changed = true;
