@@ -26,28 +26,10 @@ namespace {
 const QLatin1StringView LineEnd("\r\n");
 const QLatin1StringView InputMarker("<<MorvexAddinInput>>");
 
-// The lines of a text, split at CR LF, CR or LF; a final line break adds no empty line.
-QStringList TextLines(const QString &iText)
-{
-    QStringList lines;
-    const qsizetype size = iText.size();
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && iText.at(end) != u'\r' && iText.at(end) != u'\n')
-            ++end;
-        lines.append(iText.mid(start, end - start));
-        if (end < size && iText.at(end) == u'\r' && end + 1 < size && iText.at(end + 1) == u'\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Each line break (CR LF, CR or LF) as one blank: a text that must stay on its comment line.
 QString OneLine(const QString &iText)
 {
-    return TextLines(iText).join(u' ');
+    return SplitLines(iText).join(u' ');
 }
 
 bool IsInputMarkerLine(const QString &iLine)
@@ -339,7 +321,7 @@ void ParseInputComment(const QString &iText,
     oRecord = -1;
     oInputColor = 0;
     oOldValue.clear();
-    QStringList lines = TextLines(iText);
+    QStringList lines = SplitLines(iText);
     lines.removeIf([](const QString &iLine) { return iLine.trimmed().isEmpty(); });
     if (lines.isEmpty() || !IsInputMarkerLine(lines.first()))
         return;
@@ -400,7 +382,7 @@ bool SaveInputCell(IRange *iCell, bool iColor, QString &oError)
 
 QString RemoveOldValueLines(const QString &iText)
 {
-    QStringList lines = TextLines(iText);
+    QStringList lines = SplitLines(iText);
     if (!lines.isEmpty() && IsInputMarkerLine(lines.first())) {
         QString name;
         QString value;

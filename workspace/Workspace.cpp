@@ -32,26 +32,6 @@ void AssignProperties(const TPersistent *iSource,
     });
 }
 
-// The lines of iText, split at CR LF, CR or LF; a final line break adds no empty line.
-QStringList SplitLines(const QString &iText)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = iText.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && iText.at(end) != u'\r' && iText.at(end) != u'\n')
-            ++end;
-        lines.append(iText.sliced(start, end - start));
-        if (end < size && iText.at(end) == u'\r')
-            ++end;
-        if (end < size && iText.at(end) == u'\n')
-            ++end;
-        start = end;
-    }
-    return lines;
-}
-
 } // namespace
 
 TWorkspace::TWorkspace(TComponent *iOwner)

@@ -374,3 +374,22 @@ void ParseDottedList(const QString &iText, TParseArray &iParseArray)
 {
     ParseListOfLists(iText, u'.', iParseArray);
 }
+
+QStringList SplitLines(const QString &iText)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = iText.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && iText.at(end) != u'\r' && iText.at(end) != u'\n')
+            ++end;
+        lines.append(iText.sliced(start, end - start));
+        if (end < size && iText.at(end) == u'\r')
+            ++end;
+        if (end < size && iText.at(end) == u'\n')
+            ++end;
+        start = end;
+    }
+    return lines;
+}

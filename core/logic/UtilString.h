@@ -18,6 +18,8 @@ TCharSet MakeCharSet(const char *iChars);
 bool IsCharInSet(QChar iChar, const TCharSet &iSet);
 
 QString TrimText(const QString &iText);
+// The lines of iText, split at CR LF, CR or LF; a final line break adds no empty line.
+QStringList SplitLines(const QString &iText);
 
 // Whether iText holds iSub at the 1-based iPosition, case ignored; false when iText is too short.
 bool HasTextAt(const QString &iSub, const QString &iText, qsizetype iPosition);
