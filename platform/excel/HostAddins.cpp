@@ -282,13 +282,9 @@ void THostAddins::LoadFromRegistry()
 
 bool THostAddins::Load(const QString &iProgId)
 {
-    if (Object(iProgId))
-        return true;
-    auto addin = std::make_shared<TAddin>();
-    addin->ProgId = iProgId;
-    addin->Report = [this](const QString &iMessage) { Report(iMessage); };
-    try {
-        const QString clsidPath = QStringLiteral("Software\\Classes\\%1\\CLSID").arg(iProgId);
+    return Add(iProgId, [](TAddin &ioAddin) {
+        const QString clsidPath
+            = QStringLiteral("Software\\Classes\\%1\\CLSID").arg(ioAddin.ProgId);
         const QString clsidText = ReadDefault(clsidPath);
         TGuid clsid;
         if (clsidText.isEmpty())
@@ -311,13 +307,13 @@ bool THostAddins::Load(const QString &iProgId)
             throw TLoadError { QStringLiteral("library"),
                                QStringLiteral("\"%1\" does not exist").arg(file) };
 
-        addin->Library = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!addin->Library)
+        ioAddin.Library = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!ioAddin.Library)
             throw TLoadError { QStringLiteral("library"), QString::fromLocal8Bit(dlerror()) };
         const auto getClassObject
-            = reinterpret_cast<TGetClassObject>(dlsym(addin->Library, "DllGetClassObject"));
-        addin->CanUnloadNow
-            = reinterpret_cast<TCanUnloadNow>(dlsym(addin->Library, "DllCanUnloadNow"));
+            = reinterpret_cast<TGetClassObject>(dlsym(ioAddin.Library, "DllGetClassObject"));
+        ioAddin.CanUnloadNow
+            = reinterpret_cast<TCanUnloadNow>(dlsym(ioAddin.Library, "DllCanUnloadNow"));
         if (!getClassObject)
             throw TLoadError { QStringLiteral("DllGetClassObject"),
                                QStringLiteral("\"%1\" does not export it").arg(file) };
@@ -329,12 +325,31 @@ bool THostAddins::Load(const QString &iProgId)
             throw TLoadError { QStringLiteral("DllGetClassObject"),
                                QStringLiteral("failed with %1").arg(HResultText(result)) };
         result = factory->CreateInstance(
-            nullptr, IID_IUnknown, reinterpret_cast<void **>(addin->Object.Receive()));
+            nullptr, IID_IUnknown, reinterpret_cast<void **>(ioAddin.Object.Receive()));
         factory = {};
-        if (Failed(result) || !addin->Object)
+        if (Failed(result) || !ioAddin.Object)
             throw TLoadError { QStringLiteral("CreateInstance"),
                                QStringLiteral("failed with %1").arg(HResultText(result)) };
+    });
+}
 
+bool THostAddins::Attach(const QString &iProgId, IUnknown *iObject)
+{
+    if (!iObject)
+        return false;
+    return Add(iProgId,
+               [iObject](TAddin &ioAddin) { ioAddin.Object = TComPtr<IUnknown>::Share(iObject); });
+}
+
+bool THostAddins::Add(const QString &iProgId, const std::function<void(TAddin &)> &iMake)
+{
+    if (Object(iProgId))
+        return true;
+    auto addin = std::make_shared<TAddin>();
+    addin->ProgId = iProgId;
+    addin->Report = [this](const QString &iMessage) { Report(iMessage); };
+    try {
+        iMake(*addin);
         if (const TComPtr<IAddinConnection> connection
             = ComQuery<IAddinConnection>(addin->Object.Get())) {
             addin->Site = TComPtr<THostAddinSite>::Adopt(new THostAddinSite(FState, addin));

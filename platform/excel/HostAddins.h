@@ -44,6 +44,9 @@ public:
     // One add-in by its ProgID; false, after one report naming it and the failing step, when
     // it could not be loaded or started.
     bool Load(const QString &iProgId);
+    // An add-in object made in this process, without a library: started and joined as Load
+    // does with the object its library makes. False, after one report, when it fails to start.
+    bool Attach(const QString &iProgId, IUnknown *iObject);
 
     // The ProgIDs of the loaded add-ins, in loading order.
     QStringList Loaded() const;
@@ -70,6 +73,8 @@ public:
     struct TState;
 
 private:
+    // Makes the add-in's object with iMake, then starts it and joins its functions.
+    bool Add(const QString &iProgId, const std::function<void(TAddin &)> &iMake);
     void Report(const QString &iMessage);
     void Unload(TAddin &ioAddin);
     void UnloadFree();

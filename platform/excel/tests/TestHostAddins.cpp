@@ -646,3 +646,82 @@ TEST_F(THostAddinsTest, PaneClassWithoutFactoryFailsTheStartOnce)
 }
 
 } // namespace
+
+namespace {
+
+// An add-in object of this process: it notes its start, its end and the messages it gets.
+class TLocalAddin final : public TComObject, public IAddinConnection
+{
+public:
+    QStringList Journal;
+    bool FailStart = false;
+    TComPtr<IAddinSite> Site;
+
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        if (iIid != IID_IUnknown && iIid != IAddinConnection::Iid)
+            return E_NOINTERFACE;
+        *oObject = static_cast<IAddinConnection *>(this);
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return DoAddRef(); }
+    std::uint32_t Release() override { return DoRelease(); }
+
+    HRESULT OnConnection(IApplication *, IAddinSite *iSite) override
+    {
+        if (FailStart)
+            throw std::runtime_error("no start");
+        Journal << QStringLiteral("start");
+        Site = TComPtr<IAddinSite>::Share(iSite);
+        return S_OK;
+    }
+    HRESULT OnDisconnection() override
+    {
+        Journal << QStringLiteral("end");
+        Site = {};
+        return S_OK;
+    }
+    void OnColorSchemeChanged(int) override { }
+    void OnSendMessage(int iMsg, IUnknown *iTarget, qint64) override
+    {
+        const TComPtr<IWorkbook> book = ComQuery<IWorkbook>(iTarget);
+        Journal << QStringLiteral("message %1 %2").arg(iMsg).arg(book ? book->Name() : "-");
+    }
+};
+
+TEST(HostAddins, AttachedObjectIsStartedMessagedAndEndedWithoutALibrary)
+{
+    const TComPtr<THostApplication> app = TComPtr<THostApplication>::Adopt(new THostApplication);
+    THostAddins addins(*app.Get());
+    const auto local = TComPtr<TLocalAddin>::Adopt(new TLocalAddin);
+    ASSERT_TRUE(addins.Attach(QStringLiteral("Local.Addin"), local.Get()));
+    EXPECT_EQ(addins.Loaded(), QStringList { "Local.Addin" });
+    EXPECT_EQ(addins.Object(QStringLiteral("local.addin")),
+              static_cast<IAddinConnection *>(local.Get()));
+
+    // Its messages take the host's road: weak targets, after the handler, dropped when gone.
+    const TComPtr<IWorkbook> kept = app->Workbooks()->Add();
+    const TComPtr<IWorkbook> closed = app->Workbooks()->Add();
+    local->Site->SendMessage(1, kept.Get(), 0);
+    local->Site->SendMessage(2, closed.Get(), 0);
+    closed->SetSaved(true);
+    closed->Close();
+    addins.RunPostedMessages();
+    EXPECT_EQ(local->Journal, QStringList({ "start", "message 1 Book1" }));
+    EXPECT_EQ(addins.DroppedMessages(), 1);
+
+    addins.End();
+    EXPECT_EQ(local->Journal.last(), QStringLiteral("end"));
+    EXPECT_EQ(addins.Loaded(), QStringList());
+
+    // A failing start is reported and leaves nothing loaded.
+    const auto failing = TComPtr<TLocalAddin>::Adopt(new TLocalAddin);
+    failing->FailStart = true;
+    EXPECT_FALSE(addins.Attach(QStringLiteral("Failing.Addin"), failing.Get()));
+    EXPECT_EQ(addins.Messages(),
+              QStringList { "Add-in \"Failing.Addin\" not loaded, start: no start." });
+    EXPECT_EQ(addins.Loaded(), QStringList());
+}
+
+} // namespace
