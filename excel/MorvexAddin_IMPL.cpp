@@ -150,7 +150,11 @@ public:
         if (FModule)
             FModule->ColorSchemeChanged(iColorScheme);
     }
-    void OnSendMessage(int, IUnknown *, qint64) override { }
+    void OnSendMessage(int iMsg, IUnknown *iTarget, qint64 iLParam) override
+    {
+        if (FModule)
+            FModule->SendMessages(iMsg, iTarget, iLParam);
+    }
 
 private:
     void EndModule()
@@ -251,6 +255,7 @@ TAddinModule::TAddinModule(IApplication *iApplication, IAddinSite *iSite)
 
 TAddinModule::~TAddinModule()
 {
+    DisconnectAppEvents();
     DisconnectCommandBars();
     ClearGlobals();
 }
@@ -285,10 +290,13 @@ void TAddinModule::Initialize()
     if (FSite)
         FSite->SetRibbon(Ribbon);
     InitializeRibbon();
+    // The events once everything their handlers read is there.
+    ConnectAppEvents();
 }
 
 void TAddinModule::Finalize()
 {
+    DisconnectAppEvents();
     // 1.
     DisconnectCommandBars();
     // 2. The settings flags are written before anything of the global state is freed.
@@ -308,6 +316,7 @@ void TAddinModule::AbandonStart()
         } catch (...) {
         }
     };
+    step([this] { DisconnectAppEvents(); });
     step([this] { DisconnectCommandBars(); });
     step([this] {
         if (std::exchange(FGlobalsCreated, false))

@@ -68,6 +68,7 @@ bool FunctionIndent(const QString &iText);
 // (core/forms/UtilGlobals.h) between Initialize and Finalize.
 
 class TCommandBarEvent;
+class TExcelAppEvents;
 struct TAddinRibbon;
 class TStyleModuleForm;
 class TTaskPaneManager;
@@ -84,8 +85,8 @@ public:
     // The host's start and end, and its colour-scheme change (0 to 255).
     void Initialize();
     void Finalize();
-    // After Initialize threw: ends what it had started, in reverse order (sink, global state
-    // when it was made, tab, style module), and clears the module's globals.
+    // After Initialize threw: ends what it had started, in reverse order (events, sink, global
+    // state when it was made, tab, style module), and clears the module's globals.
     void AbandonStart();
     void ColorSchemeChanged(int iColorScheme);
 
@@ -138,8 +139,34 @@ public:
     void ButtonSettingsInfoClick(TRibbonControl &iControl);
     // --- End of the ribbon section -----------------------------------------------------------
 
+    // --- Events section (excel/AddinModuleEvents.cpp) ----------------------------------------
+    // The messages the add-in posts to itself; the target is null for 11024, the workbook for
+    // 11025 and the filter pane's Object() for 11026 and 11027.
+    static constexpr int MessageOpenLogonWorkbook = 11024;
+    static constexpr int MessageWorkbookOpened = 11025;
+    static constexpr int MessageInputComment = 11026;
+    static constexpr int MessageInputFormula = 11027;
+
+    // The application's events, forwarded by ExcelAppEvents from Initialize to Finalize.
+    void SheetBeforeDoubleClick(IWorksheet *iSheet, IRange *iTarget, bool &ioCancel);
+    void WorkbookActivate(IWorkbook *iExcelWorkbook);
+    void WorkbookBeforeClose(IWorkbook *iWorkbook, bool &ioCancel);
+    void WorkbookNewChart(IWorkbook *iWorkbook, IDispatch *iChart);
+    void WorkbookOpen(IWorkbook *iWorkbook);
+    // Posts a message to SendMessages through the host; it runs after the current handler.
+    void SendMessage(int iMsg, IUnknown *iWParam, qint64 iLParam = 0);
+    // The host's delivery of a posted message; other numbers are ignored.
+    void SendMessages(int iMsg, IUnknown *iWParam, qint64 iLParam);
+    // The application's full recalculation; never throws.
+    void Recalc();
+    // The listener while connected, else null.
+    TExcelAppEvents *ExcelAppEvents() const { return FExcelAppEvents.get(); }
+    // --- End of the events section -----------------------------------------------------------
+
 private:
     void ClearGlobals();
+    void ConnectAppEvents();
+    void DisconnectAppEvents();
 
     TComPtr<IApplication> FApplication;
     TComPtr<IAddinSite> FSite;
@@ -148,4 +175,27 @@ private:
     bool FEnabled = true;
     TCommandBarEvent *FCommandBarEvent = nullptr;
     QHash<QString, TRibbonHandler> FRibbonHandlers;
+    std::unique_ptr<TExcelAppEvents> FExcelAppEvents;
+};
+
+// The module's listener on the application's events: each goes to the module's handler of
+// that name. A handler's exception goes no further than one line in the host's log.
+class TExcelAppEvents final : public IApplicationEvents
+{
+public:
+    explicit TExcelAppEvents(TAddinModule &iModule)
+        : FModule(iModule)
+    {
+    }
+
+    void SheetBeforeDoubleClick(IWorksheet *iSheet, IRange *iTarget, bool &ioCancel) override;
+    void WorkbookActivate(IWorkbook *iWorkbook) override;
+    void WorkbookBeforeClose(IWorkbook *iWorkbook, bool &ioCancel) override;
+    void WorkbookNewChart(IWorkbook *iWorkbook, IDispatch *iChart) override;
+    void WorkbookOpen(IWorkbook *iWorkbook) override;
+
+private:
+    template<typename TCall> void Guard(const char *iEvent, TCall iCall);
+
+    TAddinModule &FModule;
 };

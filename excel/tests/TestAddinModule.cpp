@@ -169,9 +169,13 @@ TEST_F(TAddinModuleTest, StartSetsTheGlobalsAndTheEndClearsThem)
     ASSERT_EQ(App->Bars->Sinks.size(), 1u);
     EXPECT_EQ(App->Bars->Sinks[0].Sink.Get(),
               static_cast<IDispatch *>(AddinModule->CommandBarEvent()));
+    // One listener on the application's events.
+    ASSERT_TRUE(AddinModule->ExcelAppEvents());
+    EXPECT_EQ(App->Listeners, QList<IApplicationEvents *> { AddinModule->ExcelAppEvents() });
 
     End();
     EXPECT_EQ(ModuleGlobalsSet(), QStringList());
+    EXPECT_TRUE(App->Listeners.isEmpty());
     EXPECT_TRUE(App->Bars->Sinks.empty());
     // The sink went and released the command bars: only the application holds them.
     EXPECT_EQ(App->Bars->Refs, 1u);
@@ -327,6 +331,7 @@ TEST_F(TAddinModuleTest, AFailedStartLeavesNothingStarted)
         EXPECT_TRUE(App->Bars->Sinks.empty());
         EXPECT_TRUE(App->Bars->Fire().empty());
         EXPECT_EQ(App->Bars->Refs, 1u);
+        EXPECT_TRUE(App->Listeners.isEmpty());
         Site->RemoveAll();
     }
 

@@ -187,6 +187,10 @@ public:
     // The next call of this setter ("Calculation", "EnableEvents", "ScreenUpdating") throws.
     QString ThrowOnSet;
     bool ThrowOnLanguage = false;
+    bool ThrowOnCalculateFull = false;
+    int CalculateFullCalls = 0;
+    // The event listeners added and not removed, in order.
+    QList<IApplicationEvents *> Listeners;
     TComPtr<TFakeCommandBars> Bars = TComPtr<TFakeCommandBars>::Adopt(new TFakeCommandBars);
     TComPtr<TFakeLanguageSettings> Language
         = TComPtr<TFakeLanguageSettings>::Adopt(new TFakeLanguageSettings);
@@ -216,7 +220,12 @@ public:
         Set(QStringLiteral("ScreenUpdating"), iUpdating);
         ScreenUpdatingValue = iUpdating;
     }
-    void CalculateFull() override { }
+    void CalculateFull() override
+    {
+        ++CalculateFullCalls;
+        if (ThrowOnCalculateFull)
+            throw std::runtime_error("The calculation failed");
+    }
     void Quit() override { }
     TComPtr<ILanguageSettings> LanguageSettings() override
     {
@@ -229,8 +238,15 @@ public:
     {
         return TComPtr<ICommandBars>::Share(Bars.Get());
     }
-    void AddEventListener(IApplicationEvents *) override { }
-    void RemoveEventListener(IApplicationEvents *) override { }
+    void AddEventListener(IApplicationEvents *iListener) override
+    {
+        if (!Listeners.contains(iListener))
+            Listeners << iListener;
+    }
+    void RemoveEventListener(IApplicationEvents *iListener) override
+    {
+        Listeners.removeAll(iListener);
+    }
     void PostDeferred(std::function<void()> iCall) override { iCall(); }
 
 private:

@@ -1,0 +1,371 @@
+// The module in the host of this process: its application events (double-click, activation,
+// close, new chart, open), the messages it posts to itself with their weak targets, the hook
+// table's unset entries and the full recalculation.
+
+#include "excel/MorvexAddin_IMPL.h"
+
+#include "core/forms/UtilGlobals.h"
+#include "core/forms/UtilModal.h"
+#include "core/logic/UtilConnection.h"
+#include "excel/CommandBarEvent.h"
+#include "excel/TypeTaskPane.h"
+#include "excel/UtilAddinHooks.h"
+#include "excel/UtilCell.h"
+#include "excel/tests/support/AddinObject.h"
+#include "platform/excel/ExcelTypes.h"
+#include "platform/excel/HostAddins.h"
+#include "platform/excel/HostModel.h"
+#include "platform/excel/HostWindow.h"
+#include "tests/support/FakeExcel.h"
+#include "tests/support/PrintQt.h"
+#include "tests/support/TestSandbox.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
+
+IWorkbook *Book(THostWindow *iWindow)
+{
+    return iWindow->Workbook();
+}
+
+class TModuleEventsTest : public ::testing::Test
+{
+protected:
+    TTestSandbox Sandbox;
+    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
+    THostWindowSet Windows { *App.Get() };
+    THostAddins Addins { *App.Get() };
+    // Every hook call, in order.
+    QStringList Calls;
+    // Count of workbooks when the refresh hook ran.
+    QList<int> CountsAtRefresh;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Sandbox.IsValid());
+        Windows.SetAddins(&Addins);
+        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
+                              [] { return new TAddinTaskPane; });
+        TAddinHooks &hooks = AddinHooks();
+        hooks.RefreshWorkbooks = [this](bool iAutomatic, const QString &iInfo) {
+            Calls << QStringLiteral("RefreshWorkbooks %1 %2").arg(int(iAutomatic)).arg(iInfo);
+            CountsAtRefresh << App->Workbooks()->Count();
+            return true;
+        };
+        hooks.RefreshWorkbookCells = [this](const QString &iTag) {
+            Calls << QStringLiteral("RefreshWorkbookCells ") + iTag;
+        };
+        hooks.UpdateFilters = [this](TAddinTaskPane *iPane) {
+            const TComPtr<IWorkbook> book = iPane->Workbook();
+            Calls << QStringLiteral("UpdateFilters ") + (book ? book->Name() : QStringLiteral("-"));
+        };
+        hooks.InputComment
+            = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputComment", iPane); };
+        hooks.InputFormula
+            = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputFormula", iPane); };
+        OpenServerWorkbookHook = [this](const QString &iPath) {
+            Calls << QStringLiteral("OpenServerWorkbook [%1]").arg(iPath);
+            return true;
+        };
+        Addin = CreateAddinObject();
+        ASSERT_TRUE(Addin);
+        ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
+        ASSERT_TRUE(AddinModule);
+    }
+
+    void TearDown() override
+    {
+        // A window whose workbook the object model closed stays until the end.
+        for (const QPointer<THostWindow> &window : Windows.Windows())
+            if (window)
+                window->Workbook()->SetSaved(true);
+        Windows.Exit();
+        Addins.End();
+        Addin = {};
+        AddinHooks() = TAddinHooks();
+        OpenServerWorkbookHook = {};
+        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"), {});
+    }
+
+    static QString PaneCall(const char *iRoutine, TAddinTaskPane *iPane)
+    {
+        const TComPtr<IWorkbook> book = iPane->Workbook();
+        return QStringLiteral("%1 %2").arg(QLatin1StringView(iRoutine),
+                                           book ? book->Name() : QStringLiteral("-"));
+    }
+
+    // The filter pane of a window.
+    static TAddinTaskPane *FilterPane(THostWindow *iWindow)
+    {
+        for (int index = 0; index < FilterTaskPaneItem->InstanceCount(); ++index) {
+            auto *pane = dynamic_cast<TAddinTaskPane *>(FilterTaskPaneItem->Instance(index));
+            if (pane && pane->Window() && pane->Window()->Parent().Get() == iWindow->Workbook())
+                return pane;
+        }
+        return nullptr;
+    }
+
+    // Saves a new workbook with a value under iFolder and closes it; the file's path.
+    QString SavedWorkbook(const QString &iFolder, const QString &iName)
+    {
+        THostWindow *window = Windows.NewWorkbook();
+        window->Workbook()->ActiveSheet()->Range(QStringLiteral("A1"))->SetValue(1);
+        const QString file = QDir(iFolder).filePath(iName);
+        window->Workbook()->SaveAs(file);
+        EXPECT_TRUE(window->CloseWorkbook());
+        return file;
+    }
+
+    TComPtr<IDispatch> Addin;
+};
+
+TEST_F(TModuleEventsTest, DoubleClickRunsTheCellActionAboveOrStartsTheEdit)
+{
+    THostWindow *window = Windows.NewWorkbook();
+    const TComPtr<IWorksheet> sheet = window->Workbook()->ActiveSheet();
+    sheet->Range(QStringLiteral("A1"))->SetValue(QStringLiteral("<<CloseWorkbook>>"));
+    sheet->Range(QStringLiteral("A2"))->SetValue(QStringLiteral("Close"));
+    sheet->Range(QStringLiteral("B1"))->SetValue(QStringLiteral("plain"));
+    ASSERT_FALSE(window->Workbook()->Saved());
+
+    // A cell without an action above it: Excel's own edit.
+    EXPECT_TRUE(window->DoubleClickCell(2, 2));
+    EXPECT_TRUE(App->EditMode());
+    window->CancelEdit();
+
+    // The caption below the close marker: closed without a question, no edit.
+    TModalResponderGuard guard(ModalDone(0));
+    EXPECT_FALSE(window->DoubleClickCell(2, 1));
+    EXPECT_FALSE(App->EditMode());
+    EXPECT_EQ(App->Workbooks()->Count(), 0);
+    EXPECT_TRUE(guard.Shown().isEmpty());
+}
+
+TEST_F(TModuleEventsTest, ActivatingAnotherWorkbookLeavesOneSink)
+{
+    THostWindow *first = Windows.NewWorkbook();
+    Windows.NewWorkbook();
+    // Held, so that the new sink cannot take the old one's address.
+    const auto before
+        = TComPtr<IDispatch>::Share(static_cast<IDispatch *>(AddinModule->CommandBarEvent()));
+    App->ActivateWorkbook(first->Workbook());
+    EXPECT_NE(static_cast<IDispatch *>(AddinModule->CommandBarEvent()), before.Get());
+    EXPECT_EQ(App->HostCommandBars().SinkCount(), 1);
+}
+
+TEST_F(TModuleEventsTest, UnsavedWorkbookClosesQuietlyOnlyInsideTheWorkingFolder)
+{
+    ASSERT_FALSE(WorkingFolder.isEmpty());
+    const QString folder = WorkingFolder;
+    struct TCase
+    {
+        const char *Name;
+        QString Path;
+        bool Saved;
+        bool EmptyWorkingFolder;
+        const char *Answer; // the question's button, or "" when none may come
+        bool Closed;
+    };
+    const TCase cases[] = {
+        { "saved", QStringLiteral("/elsewhere"), true, false, "", true },
+        { "in the working folder", folder, false, false, "", true },
+        { "in a subfolder", folder + QStringLiteral("/sub/deeper"), false, false, "", true },
+        { "working folder with a slash", folder + QStringLiteral("/"), false, false, "", true },
+        { "sibling folder, No", folder + QStringLiteral("Old"), false, false, "ButtonNo", true },
+        { "sibling folder, Cancel",
+          folder + QStringLiteral("Old"),
+          false,
+          false,
+          "ButtonCancel",
+          false },
+        { "other letter case", folder.toUpper(), false, false, "ButtonNo", true },
+        { "working folder empty", folder, false, true, "ButtonNo", true },
+        { "new workbook", QString(), false, false, "ButtonCancel", false },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        THostWindow *window = Windows.NewWorkbook();
+        THostWorkbook *book = window->Workbook();
+        book->SetFile(QStringLiteral("Report.xlsx"), c.Path);
+        book->SetSaved(c.Saved);
+        if (c.EmptyWorkingFolder)
+            WorkingFolder.clear();
+        bool closed = false;
+        QList<TModalRecord> shown;
+        {
+            TModalResponderGuard guard(ModalClick(QString::fromLatin1(c.Answer)));
+            closed = window->CloseWorkbook();
+            shown = guard.Shown();
+        }
+        WorkingFolder = folder;
+        EXPECT_EQ(closed, c.Closed);
+        EXPECT_EQ(shown.size(), *c.Answer ? 1 : 0);
+        if (!closed) {
+            EXPECT_FALSE(book->Saved());
+            book->SetSaved(true);
+            ASSERT_TRUE(window->CloseWorkbook());
+        }
+    }
+}
+
+TEST_F(TModuleEventsTest, NewChartRefreshesTheCellsWhateverAutomaticRefreshSays)
+{
+    THostWindow *window = Windows.NewWorkbook();
+    const TComPtr<IWorksheet> sheet = window->Workbook()->ActiveSheet();
+    sheet->Range(QStringLiteral("A1"))->SetValue(1);
+    sheet->Range(QStringLiteral("A2"))->SetValue(2);
+    for (const bool automatic : { true, false }) {
+        SCOPED_TRACE(automatic);
+        AutomaticRefresh = automatic;
+        Calls.clear();
+        App->InsertChart(sheet->Range(QStringLiteral("A1:A2")).Get());
+        EXPECT_EQ(Calls, QStringList { "RefreshWorkbookCells NewChart" });
+    }
+}
+
+TEST_F(TModuleEventsTest, OpenedWorkbookIsRefreshedAfterTheOpenFinished)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString first = SavedWorkbook(files.path(), QStringLiteral("Sales.xlsx"));
+    const QString second = SavedWorkbook(files.path(), QStringLiteral("Costs.xlsx"));
+    Windows.NewWorkbook();
+    Calls.clear();
+
+    AutomaticRefresh = true;
+    ASSERT_TRUE(Windows.OpenFile(first));
+    // Nothing inside the open itself.
+    EXPECT_EQ(Calls, QStringList());
+    Addins.RunPostedMessages();
+    EXPECT_EQ(Calls.value(0),
+              QStringLiteral("RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Sales.xlsx_11025"));
+    EXPECT_EQ(CountsAtRefresh, QList<int> { 2 });
+
+    // Without Automatic Refresh no refresh.
+    AutomaticRefresh = false;
+    Calls.clear();
+    ASSERT_TRUE(Windows.OpenFile(second));
+    Addins.RunPostedMessages();
+    EXPECT_FALSE(Calls.join(u'\n').contains(QStringLiteral("RefreshWorkbooks")));
+}
+
+TEST_F(TModuleEventsTest, MessagesKeepTheirOrderAndDropGoneTargets)
+{
+    THostWindow *window = Windows.NewWorkbook();
+    THostWindow *other = Windows.NewWorkbook();
+    TAddinTaskPane *pane = FilterPane(window);
+    TAddinTaskPane *otherPane = FilterPane(other);
+    ASSERT_TRUE(pane && otherPane);
+    AutomaticRefresh = true;
+
+    // Three posted in one handler arrive after it, in posting order.
+    AddinHooks().RefreshWorkbookCells = [&](const QString &) {
+        Calls << QStringLiteral("handler");
+        AddinModule->SendMessage(TAddinModule::MessageInputFormula, pane->Object());
+        AddinModule->SendMessage(TAddinModule::MessageWorkbookOpened, Book(window));
+        AddinModule->SendMessage(TAddinModule::MessageInputComment, otherPane->Object());
+        Calls << QStringLiteral("handler returns");
+    };
+    App->RaiseWorkbookNewChart(window->Workbook(), nullptr);
+    Addins.RunPostedMessages();
+    EXPECT_EQ(Calls,
+              QStringList({ "handler",
+                            "handler returns",
+                            "InputFormula Book1",
+                            "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Book1_11025",
+                            "InputComment Book2" }));
+
+    // A workbook and a pane gone by delivery drop their messages; other numbers do nothing.
+    Calls.clear();
+    const int dropped = Addins.DroppedMessages();
+    AddinModule->SendMessage(TAddinModule::MessageWorkbookOpened, Book(window));
+    AddinModule->SendMessage(TAddinModule::MessageInputComment, pane->Object());
+    AddinModule->SendMessage(11028, Book(other));
+    AddinModule->SendMessage(TAddinModule::MessageInputFormula, otherPane->Object());
+    window->Workbook()->SetSaved(true);
+    ASSERT_TRUE(window->CloseWorkbook());
+    Addins.RunPostedMessages();
+    EXPECT_EQ(Calls, QStringList { "InputFormula Book2" });
+    EXPECT_EQ(Addins.DroppedMessages(), dropped + 2);
+}
+
+TEST_F(TModuleEventsTest, LogonWorkbookTextsGoToTheServerFolderOrStayAsTheyStand)
+{
+    const struct
+    {
+        QString Workbook;
+        QString Opened; // "" when nothing opens
+    } cases[] = {
+        { QString(), QString() },
+        { QStringLiteral("  "), QString() },
+        { QStringLiteral("Plan.xlsx"), QStringLiteral("Workspace_SpreadSheet/Plan.xlsx") },
+        { QStringLiteral(" Plan.xlsx "), QStringLiteral("Workspace_SpreadSheet/ Plan.xlsx ") },
+        { QStringLiteral("Reports/Plan.xlsx"), QStringLiteral("Reports/Plan.xlsx") },
+        { QStringLiteral("Reports\\Plan.xlsx"), QStringLiteral("Reports\\Plan.xlsx") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.Workbook));
+        Calls.clear();
+        AddinConnection->SetWorkbook(c.Workbook);
+        AddinModule->SendMessage(TAddinModule::MessageOpenLogonWorkbook, nullptr);
+        EXPECT_EQ(Calls, QStringList());
+        Addins.RunPostedMessages();
+        EXPECT_EQ(Calls,
+                  c.Opened.isEmpty() ? QStringList()
+                                     : QStringList { "OpenServerWorkbook [" + c.Opened + "]" });
+    }
+}
+
+TEST_F(TModuleEventsTest, UnsetHooksDoNothingButSayWhichRoutine)
+{
+    AddinHooks() = TAddinHooks();
+    EXPECT_FALSE(CallRefreshWorkbooks(true, QStringLiteral("x")));
+    EXPECT_FALSE(CallRefreshWorkbookCells(QStringLiteral("x")));
+    EXPECT_FALSE(CallUpdateFilters(nullptr));
+    EXPECT_FALSE(CallInputComment(nullptr));
+    EXPECT_FALSE(CallInputFormula(nullptr));
+    EXPECT_FALSE(CallInsertObjectInCell(QString(), QString(), false, false));
+    const QString prefix = QStringLiteral("Add-in \"%1\": ").arg(ProgId);
+    EXPECT_EQ(Addins.Messages(),
+              QStringList({ prefix + "RefreshWorkbooks is not available yet.",
+                            prefix + "RefreshWorkbookCells is not available yet.",
+                            prefix + "UpdateFilters is not available yet.",
+                            prefix + "InputComment is not available yet.",
+                            prefix + "InputFormula is not available yet.",
+                            prefix + "InsertObjectInCell is not available yet." }));
+
+    // A set entry runs and gives its result.
+    AddinHooks().InsertObjectInCell
+        = [](const QString &, const QString &, bool, bool iInCell) { return iInCell; };
+    EXPECT_TRUE(CallInsertObjectInCell(QString(), QString(), false, true));
+}
+
+TEST_F(TModuleEventsTest, RecalcRecalculatesInManualMode)
+{
+    THostWindow *window = Windows.NewWorkbook();
+    const TComPtr<IWorksheet> sheet = window->Workbook()->ActiveSheet();
+    App->SetCalculation(xlCalculationManual);
+    sheet->Range(QStringLiteral("A1"))->SetValue(2);
+    sheet->Range(QStringLiteral("B1"))->SetFormula(QStringLiteral("=A1*10"));
+    sheet->Range(QStringLiteral("A1"))->SetValue(5);
+    ASSERT_EQ(sheet->Range(QStringLiteral("B1"))->Value().toDouble(), 20.0);
+    AddinModule->Recalc();
+    EXPECT_EQ(sheet->Range(QStringLiteral("B1"))->Value().toDouble(), 50.0);
+}
+
+TEST(AddinModuleEvents, RecalcSwallowsAFailingCalculation)
+{
+    const auto application = TComPtr<TFakeApplication>::Adopt(new TFakeApplication);
+    application->ThrowOnCalculateFull = true;
+    TAddinModule module(application.Get(), nullptr);
+    EXPECT_NO_THROW(module.Recalc());
+    EXPECT_EQ(application->CalculateFullCalls, 1);
+}
+
+} // namespace
