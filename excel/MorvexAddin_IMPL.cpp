@@ -3,6 +3,7 @@
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilGlobals.h"
 #include "excel/CommandBarEvent.h"
+#include "excel/ObjectTaskPane.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilColorSchema.h"
 #include "platform/com/ComVariant.h"
@@ -174,6 +175,10 @@ const bool FactoryRegistered = ComRegisterFactory(std::make_unique<TComAddinFact
     CLASS_coMorvexAddin,
     [] { return static_cast<IDispatch *>(new TAddinObject); },
     AddinModuleSettings()));
+
+// The object pane's class, by the name the manager's item gives, with the factory: this unit is
+// always part of the library, a unit of the pane alone might be dropped from it.
+const bool ObjectPaneRegistered = RegisterObjectTaskPaneClass();
 
 } // namespace
 

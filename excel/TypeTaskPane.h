@@ -12,6 +12,10 @@
 
 class IWorkbook;
 
+// How the filter pane lays out its filters: side by side when docked at the top or bottom,
+// as a tree when docked left or right.
+enum TTaskPaneOrientation { toHorizontal, toVertical };
+
 // Base of the add-in's panes.
 class TAddinTaskPane : public TTaskPane
 {
