@@ -4,6 +4,7 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilConnection.h"
+#include "excel/TaskPaneFinder.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
 #include "excel/UtilCell.h"
@@ -168,6 +169,8 @@ void TAddinModule::SendMessages(int iMsg, IUnknown *iWParam, qint64)
             CallRefreshWorkbooks(true,
                                  QStringLiteral("SendMessages_SubWorkbookOpen_A_")
                                      + workbook->Name() + QStringLiteral("_11025"));
+        // The panes whatever Automatic Refresh says.
+        UpdateAllTaskPanes(QStringLiteral("SendMessages_SubWorkbookOpen_B_11025"));
         return;
     }
     case MessageInputComment:
