@@ -4,6 +4,7 @@
 #include "core/logic/UtilCommand.h"
 #include "core/logic/UtilNames.h"
 #include "core/logic/UtilString.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/FilterEdit.h"
 #include "excel/WinCustomizeConsolidate.h"
 #include "core/forms/UtilModal.h"
@@ -228,7 +229,7 @@ bool RunCellAction(IWorksheet *iSheet, IRange *iTarget)
         return true;
     }
     case caDownload:
-        return OpenServerWorkbookHook && OpenServerWorkbookHook(path);
+        return OpenServerWorkbookHook ? OpenServerWorkbookHook(path) : OpenServerWorkbook(path);
     case caFilter: {
         auto *filter = dynamic_cast<TFilter *>(object);
         if (!filter)

@@ -59,8 +59,7 @@ bool ParseCellAction(const QString &iText,
 // A double-click on iTarget: the action of the marker in the cell above. True when handled.
 bool RunCellAction(IWorksheet *iSheet, IRange *iTarget);
 
-// Opens a server workbook; true when it is open. Until the workbook commands set it, a
-// download action does nothing (false).
+// Stands in for OpenServerWorkbook in a download action when set (tests record the path).
 using TOpenServerWorkbook = std::function<bool(const QString &iPath)>;
 extern TOpenServerWorkbook OpenServerWorkbookHook;
 

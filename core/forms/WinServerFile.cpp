@@ -278,12 +278,17 @@ QStatusBar *BuildButtonBar(QWidget *iForm, QPushButton *&oOk, QPushButton *&oCan
 bool DownloadServerFile(const QString &iServerPath, const QString &iLocalFile)
 {
     TCommand command(true);
-    if (!command.Run(QStringList { QStringLiteral("GET FILE"),
-                                   QStringLiteral("BASE64=True"),
-                                   QStringLiteral("FILE=[") + iServerPath + u']' }))
+    return DownloadServerFile(command, iServerPath, iLocalFile);
+}
+
+bool DownloadServerFile(TCommand &iCommand, const QString &iServerPath, const QString &iLocalFile)
+{
+    if (!iCommand.Run(QStringList { QStringLiteral("GET FILE"),
+                                    QStringLiteral("BASE64=True"),
+                                    QStringLiteral("FILE=[") + iServerPath + u']' }))
         return false;
     QString error;
-    if (!command.Base64ToFile(iLocalFile, error)) {
+    if (!iCommand.Base64ToFile(iLocalFile, error)) {
         ShowMessageText(error);
         return false;
     }

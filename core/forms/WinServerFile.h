@@ -13,6 +13,7 @@ class QStatusBar;
 class QToolBar;
 class QVBoxLayout;
 class TBreadcrumbEdit;
+class TCommand;
 class TTreeList;
 
 // The server file dialogs hand their result to the caller through the globals DialogText and
@@ -85,6 +86,8 @@ bool DeleteDirectory(const QString &iPath);
 // "GET FILE" in base64 into iLocalFile; failures are shown, the local file is then left as
 // it was.
 bool DownloadServerFile(const QString &iServerPath, const QString &iLocalFile);
+// The same through iCommand, whose input it replaces.
+bool DownloadServerFile(TCommand &iCommand, const QString &iServerPath, const QString &iLocalFile);
 // "SET FILE" of iLocalFile's content to iServerPath, creating folders and overwriting. A local
 // file that cannot be read is refused with a message and nothing is sent.
 bool UploadServerFile(const QString &iLocalFile, const QString &iServerPath);
