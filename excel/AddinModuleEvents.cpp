@@ -4,6 +4,7 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilConnection.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/TaskPaneFinder.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
@@ -156,8 +157,7 @@ void TAddinModule::SendMessages(int iMsg, IUnknown *iWParam, qint64)
         // A bare name lies in the server's spreadsheet folder; the text goes on untrimmed.
         if (!path.contains(u'/') && !path.contains(u'\\'))
             path = QStringLiteral("Workspace_SpreadSheet/") + path;
-        if (OpenServerWorkbookHook)
-            OpenServerWorkbookHook(path);
+        OpenServerWorkbook(path);
         return;
     }
     case MessageWorkbookOpened: {

@@ -6,11 +6,12 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
+#include "core/logic/UtilConnect.h"
 #include "core/logic/UtilConnection.h"
 #include "excel/CommandBarEvent.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
-#include "excel/UtilCell.h"
 #include "excel/tests/support/AddinObject.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostAddins.h"
@@ -18,9 +19,12 @@
 #include "platform/excel/HostWindow.h"
 #include "tests/support/FakeExcel.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/ServerFixture.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,10 +73,6 @@ protected:
             = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputComment", iPane); };
         hooks.InputFormula
             = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputFormula", iPane); };
-        OpenServerWorkbookHook = [this](const QString &iPath) {
-            Calls << QStringLiteral("OpenServerWorkbook [%1]").arg(iPath);
-            return true;
-        };
         Addin = CreateAddinObject();
         ASSERT_TRUE(Addin);
         ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
@@ -89,7 +89,6 @@ protected:
         Addins.End();
         Addin = {};
         AddinHooks() = TAddinHooks();
-        OpenServerWorkbookHook = {};
         RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"), {});
     }
 
@@ -295,31 +294,133 @@ TEST_F(TModuleEventsTest, MessagesKeepTheirOrderAndDropGoneTargets)
     EXPECT_EQ(Addins.DroppedMessages(), dropped + 2);
 }
 
-TEST_F(TModuleEventsTest, LogonWorkbookTextsGoToTheServerFolderOrStayAsTheyStand)
+// The module with the stand-in server, logged on as the demo's administrator.
+class TLogonWorkbookTest : public TModuleEventsTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FServer = new TServerFixture;
+        QString error;
+        FStarted = FServer->Start(error);
+        FStartError = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete FServer;
+        FServer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
+        ASSERT_TRUE(FServer->Reset());
+        TModuleEventsTest::SetUp();
+        AddinConnection->SetHost(FServer->Host());
+        AddinConnection->SetPort(FServer->Port());
+        AddinConnection->SetUser(QStringLiteral("Sys"));
+        AddinConnection->SetPassword(QString());
+        AddinConnection->SetDatabase(QStringLiteral("Demo"));
+        TModalResponderGuard guard(ModalDone(0));
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(guard.Shown().isEmpty());
+        ASSERT_TRUE(FServer->ClearLog());
+    }
+
+    // The requests since the log was cleared, as lines without the session line.
+    static QList<QStringList> Requests()
+    {
+        QList<QStringList> requests;
+        for (const QJsonValue &entry : FServer->RequestLog()) {
+            const QByteArray body
+                = QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1());
+            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
+            lines.removeIf([](const QString &iLine) {
+                return iLine.isEmpty() || iLine.startsWith(QStringLiteral("Uid="));
+            });
+            requests.append(lines);
+        }
+        return requests;
+    }
+
+    // Posts 11024 for the logon's workbook text and delivers it; the messages shown.
+    QStringList OpenLogonWorkbook(const QString &iWorkbook)
+    {
+        AddinConnection->SetWorkbook(iWorkbook);
+        TModalResponderGuard guard(ModalDone(0));
+        AddinModule->SendMessage(TAddinModule::MessageOpenLogonWorkbook, nullptr);
+        EXPECT_TRUE(Requests().isEmpty());
+        Addins.RunPostedMessages();
+        QStringList shown;
+        for (const TModalRecord &record : guard.Shown())
+            shown << record.Text;
+        return shown;
+    }
+
+    static inline TServerFixture *FServer = nullptr;
+    static inline bool FStarted = false;
+    static inline QString FStartError;
+};
+
+TEST_F(TLogonWorkbookTest, BareNamesComeFromTheServerFolderOtherTextsStayAsTheyStand)
 {
     const struct
     {
         QString Workbook;
-        QString Opened; // "" when nothing opens
+        QString Path; // "" when nothing may be sent
     } cases[] = {
         { QString(), QString() },
         { QStringLiteral("  "), QString() },
-        { QStringLiteral("Plan.xlsx"), QStringLiteral("Workspace_SpreadSheet/Plan.xlsx") },
-        { QStringLiteral(" Plan.xlsx "), QStringLiteral("Workspace_SpreadSheet/ Plan.xlsx ") },
-        { QStringLiteral("Reports/Plan.xlsx"), QStringLiteral("Reports/Plan.xlsx") },
-        { QStringLiteral("Reports\\Plan.xlsx"), QStringLiteral("Reports\\Plan.xlsx") },
+        { QStringLiteral("Missing.xlsx"), QStringLiteral("Workspace_SpreadSheet/Missing.xlsx") },
+        { QStringLiteral("Reports/Missing.xlsx"), QStringLiteral("Reports/Missing.xlsx") },
+        { QStringLiteral("Reports\\Missing.xlsx"), QStringLiteral("Reports\\Missing.xlsx") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.Workbook));
-        Calls.clear();
-        AddinConnection->SetWorkbook(c.Workbook);
-        AddinModule->SendMessage(TAddinModule::MessageOpenLogonWorkbook, nullptr);
-        EXPECT_EQ(Calls, QStringList());
-        Addins.RunPostedMessages();
-        EXPECT_EQ(Calls,
-                  c.Opened.isEmpty() ? QStringList()
-                                     : QStringList { "OpenServerWorkbook [" + c.Opened + "]" });
+        ASSERT_TRUE(FServer->ClearLog());
+        const QStringList shown = OpenLogonWorkbook(c.Workbook);
+        if (c.Path.isEmpty()) {
+            EXPECT_EQ(Requests(), QList<QStringList>());
+            EXPECT_EQ(shown, QStringList());
+            continue;
+        }
+        // None of them exists.
+        const QList<QStringList> check { { "CHECK FILE", "FILE=[" + c.Path + "]" } };
+        EXPECT_EQ(Requests(), check);
+        EXPECT_EQ(shown, QStringList { "File \"" + c.Path + "\" not found." });
     }
+    EXPECT_EQ(App->Workbooks()->Count(), 0);
+}
+
+TEST_F(TLogonWorkbookTest, ServerWorkbookOpensMarkedAndClosesQuietly)
+{
+    const QString folder
+        = QDir(FServer->FilesDir()).filePath(QStringLiteral("Workspace_SpreadSheet"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SavedWorkbook(folder, QStringLiteral("Budget.xlsx"));
+    ASSERT_EQ(App->Workbooks()->Count(), 0);
+    Calls.clear();
+    AutomaticRefresh = true;
+
+    EXPECT_EQ(OpenLogonWorkbook(QStringLiteral("Budget.xlsx")), QStringList());
+    const TComPtr<IWorkbook> book = App->ActiveWorkbook();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->Name(), QStringLiteral("Budget.xlsx"));
+    EXPECT_EQ(QDir::cleanPath(book->Path()), QDir::cleanPath(WorkingFolder));
+    QString marker;
+    EXPECT_TRUE(GetWorkbookFileMarker(book.Get(), marker));
+    EXPECT_EQ(marker, QStringLiteral("Workspace_SpreadSheet/Budget.xlsx"));
+    EXPECT_FALSE(book->Saved());
+    // Its open posted 11025, delivered in the same run.
+    EXPECT_EQ(
+        Calls,
+        QStringList { "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Budget.xlsx_11025" });
+
+    // Unsaved in the working folder: closed without the question.
+    TModalResponderGuard guard(ModalDone(0));
+    book->Close();
+    EXPECT_EQ(App->Workbooks()->Count(), 0);
+    EXPECT_TRUE(guard.Shown().isEmpty());
 }
 
 TEST_F(TModuleEventsTest, UnsetHooksDoNothingButSayWhichRoutine)
