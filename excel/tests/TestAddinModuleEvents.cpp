@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
@@ -183,6 +185,12 @@ TEST_F(TModuleEventsTest, UnsavedWorkbookClosesQuietlyOnlyInsideTheWorkingFolder
           false,
           "ButtonCancel",
           false },
+        { "out of it through ..",
+          folder + QStringLiteral("/../Elsewhere"),
+          false,
+          false,
+          "ButtonNo",
+          true },
         { "other letter case", folder.toUpper(), false, false, "ButtonNo", true },
         { "working folder empty", folder, false, true, "ButtonNo", true },
         { "new workbook", QString(), false, false, "ButtonCancel", false },
@@ -226,6 +234,14 @@ TEST_F(TModuleEventsTest, NewChartRefreshesTheCellsWhateverAutomaticRefreshSays)
         App->InsertChart(sheet->Range(QStringLiteral("A1:A2")).Get());
         EXPECT_EQ(Calls, QStringList { "RefreshWorkbookCells NewChart" });
     }
+
+    // A failing handler stops at one line in the host's log; the chart stays.
+    AddinHooks().RefreshWorkbookCells
+        = [](const QString &) { throw std::runtime_error("the refresh broke"); };
+    EXPECT_TRUE(App->InsertChart(sheet->Range(QStringLiteral("A1:A2")).Get()));
+    EXPECT_EQ(
+        Addins.Messages(),
+        QStringList { "Add-in \"" + ProgId + "\": WorkbookNewChart failed: the refresh broke" });
 }
 
 TEST_F(TModuleEventsTest, OpenedWorkbookIsRefreshedAfterTheOpenFinished)
@@ -234,7 +250,37 @@ TEST_F(TModuleEventsTest, OpenedWorkbookIsRefreshedAfterTheOpenFinished)
     ASSERT_TRUE(files.isValid());
     const QString first = SavedWorkbook(files.path(), QStringLiteral("Sales.xlsx"));
     const QString second = SavedWorkbook(files.path(), QStringLiteral("Costs.xlsx"));
+    ObjectTaskPaneItem->SetEnabled(true);
     Windows.NewWorkbook();
+
+    // Each workbook's filter pane before its object pane, workbook by workbook: the filter hook
+    // marks its workbook's object pane stale, which only that pane's update clears, and
+    // reports an object pane of an earlier workbook still stale.
+    const QString stale = QStringLiteral("stale");
+    AddinHooks().UpdateFilters = [&](TAddinTaskPane *iPane) {
+        const TComPtr<IWorkbook> book = iPane->Workbook();
+        Calls << QStringLiteral("UpdateFilters ") + book->Name();
+        for (TAddinTaskPane *pane : AddinTaskPanes(ObjectTaskPaneItem)) {
+            if (pane->windowTitle() == stale)
+                Calls << QStringLiteral("stale ") + pane->Workbook()->Name();
+            if (pane->Workbook().Get() == book.Get())
+                pane->setWindowTitle(stale);
+        }
+    };
+    // The hooks the walk should call, one per open workbook in order.
+    const auto panes = [this] {
+        QStringList calls;
+        const TComPtr<IWorkbooks> books = App->Workbooks();
+        for (int index = 1; index <= books->Count(); ++index)
+            calls << QStringLiteral("UpdateFilters ") + books->Item(index)->Name();
+        return calls;
+    };
+    const auto noneStale = [&] {
+        for (TAddinTaskPane *pane : AddinTaskPanes(ObjectTaskPaneItem))
+            if (pane->windowTitle() == stale)
+                return false;
+        return true;
+    };
     Calls.clear();
 
     AutomaticRefresh = true;
@@ -242,16 +288,20 @@ TEST_F(TModuleEventsTest, OpenedWorkbookIsRefreshedAfterTheOpenFinished)
     // Nothing inside the open itself.
     EXPECT_EQ(Calls, QStringList());
     Addins.RunPostedMessages();
-    EXPECT_EQ(Calls.value(0),
-              QStringLiteral("RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Sales.xlsx_11025"));
+    EXPECT_EQ(Calls,
+              QStringList { "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Sales.xlsx_11025" }
+                  + panes());
     EXPECT_EQ(CountsAtRefresh, QList<int> { 2 });
+    EXPECT_TRUE(noneStale());
 
-    // Without Automatic Refresh no refresh.
+    // Without Automatic Refresh no refresh, but the panes still update.
     AutomaticRefresh = false;
     Calls.clear();
     ASSERT_TRUE(Windows.OpenFile(second));
     Addins.RunPostedMessages();
-    EXPECT_FALSE(Calls.join(u'\n').contains(QStringLiteral("RefreshWorkbooks")));
+    EXPECT_EQ(Calls, panes());
+    EXPECT_EQ(panes().size(), 3);
+    EXPECT_TRUE(noneStale());
 }
 
 TEST_F(TModuleEventsTest, MessagesKeepTheirOrderAndDropGoneTargets)
@@ -278,6 +328,8 @@ TEST_F(TModuleEventsTest, MessagesKeepTheirOrderAndDropGoneTargets)
                             "handler returns",
                             "InputFormula Book1",
                             "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Book1_11025",
+                            "UpdateFilters Book1",
+                            "UpdateFilters Book2",
                             "InputComment Book2" }));
 
     // A workbook and a pane gone by delivery drop their messages; other numbers do nothing.
