@@ -75,8 +75,11 @@ TadxExcelTaskPane2::TadxExcelTaskPane2(QWidget *iParent)
     MenuObjectsWorkspace
         = Named(new QMenu(QStringLiteral("Workspace"), this), "MenuObjectsWorkspace");
     MenuObjectsWorkspaceList = Named(new QActionGroup(this), "MenuObjectsWorkspaceList");
-    MenuObjectsWorkspaceList->setExclusive(true);
-    connect(MenuObjectsWorkspaceList, &QActionGroup::triggered, this, [this] {
+    // One entry stays checked, drawn with a check mark rather than a radio dot.
+    MenuObjectsWorkspaceList->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    connect(MenuObjectsWorkspaceList, &QActionGroup::triggered, this, [this](QAction *iEntry) {
+        for (QAction *entry : MenuObjectsWorkspaceList->actions())
+            entry->setChecked(entry == iEntry);
         MenuObjectsWorkspaceListClick();
     });
     MenuObjectsOptions = Named(new QMenu(QStringLiteral("Options"), this), "MenuObjectsOptions");
@@ -164,11 +167,13 @@ void TadxExcelTaskPane2::UpdateWorkspaceList()
 
 bool TadxExcelTaskPane2::SelectedWorkspaceName(QString &oName) const
 {
-    const QAction *checked = MenuObjectsWorkspaceList->checkedAction();
-    if (!checked)
-        return false;
-    oName = checked->data().toString();
-    return true;
+    // The group is not exclusive (for the check mark), so it keeps no checked action itself.
+    for (const QAction *entry : MenuObjectsWorkspaceList->actions())
+        if (entry->isChecked()) {
+            oName = entry->data().toString();
+            return true;
+        }
+    return false;
 }
 
 void TadxExcelTaskPane2::UpdateAll()

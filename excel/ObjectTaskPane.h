@@ -5,6 +5,8 @@
 
 #include "excel/TypeTaskPane.h"
 
+#include <QSize>
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -18,6 +20,8 @@ public:
     explicit TadxExcelTaskPane2(QWidget *iParent = nullptr);
     ~TadxExcelTaskPane2() override;
 
+    // The pane's designed client size, which its dock starts from.
+    QSize sizeHint() const override { return QSize(198, 398); }
     void OnCreate() override { TaskPaneCreate(); }
     void OnDestroy() override { TaskPaneDestroy(); }
 

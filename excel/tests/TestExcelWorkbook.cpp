@@ -152,17 +152,6 @@ protected:
         SaveWorkbook(QDir(FServer->FilesDir()).filePath(iPath), iText);
     }
 
-    // The message texts shown while iRun ran; every message is answered with OK.
-    static QStringList Messages(const std::function<void()> &iRun)
-    {
-        TModalResponderGuard guard(ModalDone(QDialog::Accepted));
-        iRun();
-        QStringList texts;
-        for (const TModalRecord &record : guard.Shown())
-            texts.append(record.Text);
-        return texts;
-    }
-
     QStringList LocalFiles() const
     {
         return QDir(WorkingFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -191,8 +180,9 @@ TEST_F(ServerWorkbook, OpensTheDownloadMarkedAndUnsaved)
 {
     PutServerWorkbook("Workspace_SpreadSheet/Q1/Real.xlsx", "first quarter");
     bool opened = false;
-    EXPECT_EQ(Messages([&] { opened = OpenServerWorkbook("Workspace_SpreadSheet/Q1/Real.xlsx"); }),
-              TLines());
+    EXPECT_EQ(
+        ShownMessages([&] { opened = OpenServerWorkbook("Workspace_SpreadSheet/Q1/Real.xlsx"); }),
+        TLines());
     ASSERT_TRUE(opened);
     EXPECT_EQ(Requests(),
               QList<TLines>({ CheckRequest("Workspace_SpreadSheet/Q1/Real.xlsx"),
@@ -344,7 +334,7 @@ TEST_F(ServerWorkbook, FailuresShowOneMessageAndOpenNothing)
         ASSERT_TRUE(FServer->ClearLog());
 
         bool opened = true;
-        const TLines shown = Messages([&] { opened = OpenServerWorkbook(c.Path); });
+        const TLines shown = ShownMessages([&] { opened = OpenServerWorkbook(c.Path); });
         EXPECT_FALSE(opened);
         EXPECT_EQ(Requests(), c.Requests);
         EXPECT_EQ(App->Workbooks()->Count(), 0);

@@ -14,6 +14,7 @@
 #include "excel/ObjectTree.h"
 #include "excel/TaskPaneFinder.h"
 #include "excel/UtilAddinHooks.h"
+#include "excel/tests/support/WindowSite.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostPaneDocks.h"
 #include "platform/excel/HostWindow.h"
@@ -42,59 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The host's side of the add-in, forwarding to windows of this process.
-class TWindowSite final : public TComObject, public IAddinSite
-{
-public:
-    explicit TWindowSite(THostWindowSet &iSet)
-        : FSet(iSet)
-    {
-    }
-
-    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
-    {
-        if (!oObject)
-            return E_POINTER;
-        *oObject = nullptr;
-        if (iIid != IID_IUnknown && iIid != IAddinSite::Iid)
-            return E_NOINTERFACE;
-        *oObject = static_cast<IAddinSite *>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return DoAddRef(); }
-    std::uint32_t Release() override { return DoRelease(); }
-
-    int ColorScheme() override { return 0; }
-    void SendMessage(int, IUnknown *, qint64) override { }
-    void SetRibbon(std::shared_ptr<TRibbonTab> iTab) override { FSet.SetAddinRibbon(iTab); }
-    void InvalidateRibbon() override { FSet.InvalidateRibbon(); }
-    ITaskPaneItem *AddTaskPaneItem(const TTaskPaneItemSettings &iSettings) override
-    {
-        FItems.push_back(&FSet.AddTaskPaneItem(iSettings));
-        return FItems.back();
-    }
-    int TaskPaneItemCount() override { return int(FItems.size()); }
-    ITaskPaneItem *TaskPaneItem(int iIndex) override
-    {
-        return iIndex >= 0 && iIndex < TaskPaneItemCount() ? FItems[std::size_t(iIndex)] : nullptr;
-    }
-    void Log(const QString &) override { }
-
-    void End()
-    {
-        for (ITaskPaneItem *item : FItems)
-            FSet.RemoveTaskPaneItem(item);
-        FItems.clear();
-        FSet.SetAddinRibbon(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-private:
-    THostWindowSet &FSet;
-    std::vector<ITaskPaneItem *> FItems;
-};
 
 // Stands for the filter pane, which a later unit builds: the walks reach it through the hook.
 class TFilterProbe final : public TAddinTaskPane

@@ -55,17 +55,6 @@ protected:
         return requests.size() == 1 ? requests.first() : TLines {};
     }
 
-    // The texts of the message dialogs shown while iCall ran (each closed at once).
-    static QStringList Messages(const std::function<void()> &iCall)
-    {
-        TModalResponderGuard guard(ModalDone(QDialog::Accepted));
-        iCall();
-        QStringList texts;
-        for (const TModalRecord &record : guard.Shown())
-            texts.append(record.Text);
-        return texts;
-    }
-
     TWorkspaceList FWorkspaces { 16 };
     TWorkspaceList *const FSavedWorkspaces = OpenWorkspaces;
     const int FSavedMode = InputEditMode;
@@ -453,7 +442,7 @@ TEST_P(SpreadSheetDatabaseSet, SendsTheLines)
 {
     const TSetCase &c = GetParam();
     InputEditMode = 3;
-    Messages([&] { DbSetTableValue("Plan", "Budget", c.Input, "550", c.Pairs); });
+    ShownMessages([&] { DbSetTableValue("Plan", "Budget", c.Input, "550", c.Pairs); });
     EXPECT_EQ(InputEditMode, 0) << c.Label;
     EXPECT_EQ(OneRequest(), c.Sent) << c.Label;
 }
@@ -557,8 +546,9 @@ TEST_F(SpreadSheetDatabase, RecordWritesTheValue)
     const TSpreadSheetPairs pairs = Pairs({ "Region", "DE", "Product", "A", "Year", "2024" });
     InputEditMode = 3;
     bool ok = false;
-    EXPECT_EQ(Messages([&] { ok = DbSetTableValue("Plan", "Budget", "Record", "550", pairs); }),
-              QStringList {});
+    EXPECT_EQ(
+        ShownMessages([&] { ok = DbSetTableValue("Plan", "Budget", "Record", "550", pairs); }),
+        QStringList {});
     EXPECT_TRUE(ok);
     EXPECT_EQ(InputEditMode, 0);
     EXPECT_EQ(DbGetTableValue("Plan", "Budget", "Sum", pairs), QVariant(550.0));
@@ -601,9 +591,9 @@ TEST_F(SpreadSheetDatabase, SetStepFailures)
     for (const auto &c : cases) {
         InputEditMode = 3;
         bool ok = true;
-        EXPECT_EQ(
-            Messages([&] { ok = DbSetTableValue("Plan", "Budget", c.Input, c.Value, c.Pairs); }),
-            QStringList { c.Message })
+        EXPECT_EQ(ShownMessages(
+                      [&] { ok = DbSetTableValue("Plan", "Budget", c.Input, c.Value, c.Pairs); }),
+                  QStringList { c.Message })
             << c.Label;
         EXPECT_FALSE(ok) << c.Label;
         EXPECT_EQ(InputEditMode, 0) << c.Label;
@@ -612,7 +602,7 @@ TEST_F(SpreadSheetDatabase, SetStepFailures)
 
     // The server's refusal: its own dialog.
     bool ok = true;
-    const QStringList shown = Messages([&] {
+    const QStringList shown = ShownMessages([&] {
         ok = DbSetTableValue("Plan", "Budget", "EqualValue", "10", Pairs({ "Region", "X" }));
     });
     EXPECT_FALSE(ok);

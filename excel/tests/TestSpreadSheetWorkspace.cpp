@@ -106,17 +106,6 @@ protected:
         return commands;
     }
 
-    // The texts of the message dialogs shown while iCall ran (each closed at once).
-    static QStringList Messages(const std::function<void()> &iCall)
-    {
-        TModalResponderGuard guard(ModalDone(QDialog::Accepted));
-        iCall();
-        QStringList texts;
-        for (const TModalRecord &record : guard.Shown())
-            texts.append(record.Text);
-        return texts;
-    }
-
     TWorkspaceList FWorkspaces { 16 };
     TWorkspaceList *FSavedWorkspaces = nullptr;
     int FSavedMode = 0;
@@ -289,7 +278,7 @@ TEST_F(SpreadSheetWorkspace, WithoutSession)
     EXPECT_EQ(Value("SalesByRegion", "Amount", ""), QVariant(QStringLiteral("#Not connected.")));
     EXPECT_EQ(WsItemByNumber("Sales", "RegionItems", 1, ""), "#Not connected.");
     InputEditMode = 3;
-    EXPECT_EQ(Messages([] {
+    EXPECT_EQ(ShownMessages([] {
                   WsSetConsValue("Sales",
                                  "SalesByRegion",
                                  SpreadSheetConsolidateClasses(),
@@ -353,7 +342,7 @@ TEST_F(SpreadSheetWorkspace, SetStep)
                         const char *iInput,
                         const TSpreadSheetPairs &iPairs) {
         InputEditMode = 3;
-        return Messages([&] {
+        return ShownMessages([&] {
             WsSetConsValue("Sales",
                            iConsolidate,
                            SpreadSheetConsolidateClasses(),

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class TLogonServerTest : public ::testing::Test
@@ -114,6 +115,17 @@ protected:
                 reasons.append(reason);
         }
         return reasons;
+    }
+
+    // The texts of the message dialogs shown while iCall ran (each closed at once, accepted).
+    static QStringList ShownMessages(const std::function<void()> &iCall)
+    {
+        TModalResponderGuard guard(ModalDone(1));
+        iCall();
+        QStringList texts;
+        for (const TModalRecord &record : guard.Shown())
+            texts.append(record.Text);
+        return texts;
     }
 
     // The next iCount replies to iCommand are iReply.
