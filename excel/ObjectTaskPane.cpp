@@ -131,6 +131,8 @@ void TadxExcelTaskPane2::TaskPaneCreate()
     FObjectTree = new TObjectTree(PanelClient);
     FObjectTree->SetObjectTaskPane(this);
     FObjectTree->SetPopupMenu(PopupObjects);
+    // A pane made while the module is disabled starts with its tree disabled too.
+    FObjectTree->setEnabled(MenuObjectsExpand->isEnabled());
     PanelClient->layout()->addWidget(FObjectTree);
 }
 

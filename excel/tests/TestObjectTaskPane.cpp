@@ -112,6 +112,15 @@ QStringList Entries(TadxExcelTaskPane2 *iPane, QString *oChecked = nullptr)
     return entries;
 }
 
+const char *const TwoConsolidations = R"(object TWorkspace
+  object Zeta: TConsolidateRecords
+    Color = mcRed
+  end
+  object Alpha: TConsolidateFormula
+  end
+end
+)";
+
 class TObjectPaneTest : public ::testing::Test
 {
 protected:
@@ -219,6 +228,15 @@ protected:
         return workspace;
     }
 
+    // Alpha (two consolidations, Zeta red) and the demo's Sales, Sales selected.
+    void LoadAlphaAndSales(TWorkspace *&oAlpha, TWorkspace *&oSales)
+    {
+        WriteWorkspace(QStringLiteral("Alpha"), QString::fromLatin1(TwoConsolidations));
+        oAlpha = Load(QStringLiteral("Alpha"));
+        oSales = Load(QStringLiteral("Sales"));
+        OpenWorkspaces->SetSelected(oSales);
+    }
+
     static inline TServerFixture *FServer = nullptr;
     static inline bool FStarted = false;
     static inline QString FStartError;
@@ -237,15 +255,6 @@ private:
     TAddinHooks FPreviousHooks;
     TAddinTaskPaneClass FPreviousFilter;
 };
-
-const char *const TwoConsolidations = R"(object TWorkspace
-  object Zeta: TConsolidateRecords
-    Color = mcRed
-  end
-  object Alpha: TConsolidateFormula
-  end
-end
-)";
 
 const char *const OnlyItemLists = R"(object TWorkspace
   object Regions: TItems
@@ -380,10 +389,9 @@ TEST_F(TObjectPaneTest, ARedObjectIsDrawnInTheRedStyleAndAGroupInTheDefault)
 TEST_F(TObjectPaneTest, TheWorkspaceListSelectsForTheWholeAddinAndRefreshKeepsIt)
 {
     Start();
-    WriteWorkspace(QStringLiteral("Alpha"), QString::fromLatin1(TwoConsolidations));
-    TWorkspace *alpha = Load(QStringLiteral("Alpha"));
-    TWorkspace *sales = Load(QStringLiteral("Sales"));
-    OpenWorkspaces->SetSelected(sales);
+    TWorkspace *alpha = nullptr;
+    TWorkspace *sales = nullptr;
+    LoadAlphaAndSales(alpha, sales);
     TadxExcelTaskPane2 *pane = Pane(First);
     TadxExcelTaskPane2 *other = Pane(Second);
     pane->UpdateAll();
@@ -422,10 +430,9 @@ TEST_F(TObjectPaneTest, TheWorkspaceListSelectsForTheWholeAddinAndRefreshKeepsIt
 TEST_F(TObjectPaneTest, AStaleEntryEmptiesTheTreeAndSaysSo)
 {
     Start();
-    WriteWorkspace(QStringLiteral("Alpha"), QString::fromLatin1(TwoConsolidations));
-    TWorkspace *alpha = Load(QStringLiteral("Alpha"));
-    TWorkspace *sales = Load(QStringLiteral("Sales"));
-    OpenWorkspaces->SetSelected(sales);
+    TWorkspace *alpha = nullptr;
+    TWorkspace *sales = nullptr;
+    LoadAlphaAndSales(alpha, sales);
     TadxExcelTaskPane2 *pane = Pane(First);
     pane->UpdateAll();
     OpenWorkspaces->DeleteWorkspace(alpha);
