@@ -19,7 +19,7 @@
 #include "platform/excel/HostWindow.h"
 #include "tests/support/FakeExcel.h"
 #include "tests/support/PrintQt.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QDir>
@@ -347,26 +347,12 @@ TEST_F(TModuleEventsTest, MessagesKeepTheirOrderAndDropGoneTargets)
 }
 
 // The module with the stand-in server, logged on as the demo's administrator.
-class TLogonWorkbookTest : public TModuleEventsTest
+class TLogonWorkbookTest : public TSuiteServerTest<TModuleEventsTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        QString error;
-        FStarted = FServer->Start(error);
-        FStartError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         TModuleEventsTest::SetUp();
         AddinConnection->SetHost(FServer->Host());
         AddinConnection->SetPort(FServer->Port());
@@ -409,9 +395,6 @@ protected:
         return shown;
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 };
 
 TEST_F(TLogonWorkbookTest, BareNamesComeFromTheServerFolderOtherTextsStayAsTheyStand)

@@ -18,7 +18,7 @@
 #include "platform/excel/HostWindow.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/PrintQt.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QAction>
@@ -57,26 +57,12 @@ private:
     QStringList &FLog;
 };
 
-class TModuleRibbonTest : public ::testing::Test
+class TModuleRibbonTest : public TSuiteServerTest<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        QString error;
-        FStarted = FServer->Start(error);
-        FStartError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(Sandbox.IsValid());
         FPreviousFilter = RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
                                                 [this] { return new TProbePane("filter", Panes); });
@@ -135,9 +121,6 @@ protected:
         return page ? page->findChild<TWidget *>(QString::fromLatin1(iId)) : nullptr;
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 
     TTestSandbox Sandbox;
     // Before the windows: their panes write into it.

@@ -19,7 +19,7 @@
 #include "platform/excel/HostPaneDocks.h"
 #include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/TestSandbox.h"
 #include "workspace/TreeSettings.h"
 #include "workspace/Workspace.h"
@@ -121,26 +121,12 @@ const char *const TwoConsolidations = R"(object TWorkspace
 end
 )";
 
-class TObjectPaneTest : public ::testing::Test
+class TObjectPaneTest : public TSuiteServerTest<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        QString error;
-        FStarted = FServer->Start(error);
-        FStartError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(Sandbox.IsValid());
         FPreviousHooks = AddinHooks();
         AddinHooks().InsertObjectInCell = [this](const QString &iWorkspace,
@@ -237,9 +223,6 @@ protected:
         OpenWorkspaces->SetSelected(oSales);
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 
     TTestSandbox Sandbox;
     QStringList Calls;

@@ -9,7 +9,7 @@
 #include "core/logic/UtilConnect.h"
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilReplyWriter.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/TestSandbox.h"
 
 #include <QJsonArray>
@@ -20,28 +20,13 @@
 #include <functional>
 #include <memory>
 
-class TLogonServerTest : public ::testing::Test
+class TLogonServerTest : public TSuiteServerTest<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        QString error;
-        FStarted = FServer->Start(error);
-        FStartError = error;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << qPrintable(FStartError);
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(FSandbox.IsValid());
-        ASSERT_TRUE(FServer->Reset());
         SetConnection(new TConnection);
         LogonConnection()->SetHost(FServer->Host());
         LogonConnection()->SetPort(FServer->Port());
@@ -147,8 +132,5 @@ protected:
         return writer.Take();
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
     TTestSandbox FSandbox;
 };

@@ -5,7 +5,7 @@
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilReplyWriter.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/PrintQt.h"
 
 #include <QElapsedTimer>
@@ -45,25 +45,12 @@ int ClosedPort()
     return ntohs(address.sin_port);
 }
 
-class ConnectionTest : public ::testing::Test
+class ConnectionTest : public TSuiteServerTest<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        FStarted = FServer->Start(FStartError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << FStartError.toStdString();
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(FServer->ClearRules());
         ASSERT_TRUE(FServer->Control("log/mask", { { "Mask", false } }));
         ASSERT_TRUE(FServer->ClearLog());
@@ -113,9 +100,6 @@ protected:
             { { "Command", iCommand }, { "Count", 1 }, { "RawBase64", ToBase64(iReply) } }));
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 
     TConnection FConnection;
     QStringList FOutput;

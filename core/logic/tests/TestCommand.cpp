@@ -6,7 +6,7 @@
 #include "core/logic/UtilConnection.h"
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ClientDoubles.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/PrintQt.h"
 
 #include <QFile>
@@ -18,25 +18,12 @@
 
 namespace {
 
-class CommandTest : public ::testing::Test
+class CommandTest : public TSuiteServerTest<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        FStarted = FServer->Start(FStartError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << FStartError.toStdString();
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(FServer->ClearRules());
         AddinConnection = &FConnection;
         FConnection.SetHost(FServer->Host());
@@ -65,9 +52,6 @@ protected:
             : QByteArray::fromBase64(log.last().toObject().value("Body").toString().toLatin1());
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 
     TConnection FConnection;
 };

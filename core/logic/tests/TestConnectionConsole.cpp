@@ -8,7 +8,7 @@
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/ClientDoubles.h"
 #include "platform/registry/Registry.h"
-#include "tests/support/ServerFixture.h"
+#include "tests/support/SuiteServer.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/PrintQt.h"
 
@@ -343,28 +343,15 @@ TEST(ConsoleSink, ReportsGoToTheSinkInstalledLastUntilItIsGone)
     EXPECT_EQ(updates, 1);
 }
 
-class ConsoleServerTest : public ::testing::Test
+class ConsoleServerTest : public TSuiteServerTest<>
 {
 protected:
     TClientPolicyGuard FPolicy { ConsolePolicy() };
     TRecordingMessageSink FMessages;
 
-    static void SetUpTestSuite()
-    {
-        FServer = new TServerFixture;
-        FStarted = FServer->Start(FStartError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(FStarted) << FStartError.toStdString();
-        ASSERT_TRUE(FServer->Reset());
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_TRUE(FServer->ClearRules());
         FMessages.Clear();
         FConnection.SetPort(FServer->Port());
@@ -383,9 +370,6 @@ protected:
         FMessages.Clear();
     }
 
-    static inline TServerFixture *FServer = nullptr;
-    static inline bool FStarted = false;
-    static inline QString FStartError;
 
     TConnection FConnection;
 };
