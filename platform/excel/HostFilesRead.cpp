@@ -1322,6 +1322,8 @@ THostWorkbook *THostApplication::OpenWorkbook(const QString &iFilename)
     }
     FWorkbooks.push_back(workbook);
     ActivateWorkbook(workbook.Get());
+    if (FWorkbookAdded)
+        FWorkbookAdded(workbook.Get());
     RaiseWorkbookOpen(workbook.Get());
     return workbook.Get();
 }

@@ -487,6 +487,8 @@ THostWorkbook *THostApplication::AddWorkbook(const QString &iName, const QString
     workbook->SetSaved(true);
     FWorkbooks.push_back(workbook);
     ActivateWorkbook(workbook.Get());
+    if (FWorkbookAdded)
+        FWorkbookAdded(workbook.Get());
     return workbook.Get();
 }
 
@@ -519,6 +521,8 @@ bool THostApplication::CloseWorkbook(THostWorkbook *iWorkbook,
         FActiveWorkbook = nullptr;
         ActivateWorkbook(FWorkbooks.empty() ? nullptr : FWorkbooks.back().Get());
     }
+    if (FWorkbookClosed)
+        FWorkbookClosed(closing.Get());
     return true;
 }
 

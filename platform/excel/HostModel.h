@@ -291,6 +291,15 @@ public:
     // After WorkbookBeforeClose let it and iConfirm (when given) returned true: the workbook
     // leaves the list. False when cancelled.
     bool CloseWorkbook(THostWorkbook *iWorkbook, const std::function<bool()> &iConfirm = {});
+    // Told of every workbook that joins the list (after its activation, before WorkbookOpen)
+    // and of every one that left it, whichever side added or closed it: the host's windows
+    // follow the object model. Either may be empty.
+    using TWorkbookHandler = std::function<void(THostWorkbook *iWorkbook)>;
+    void SetWorkbookHandlers(TWorkbookHandler iAdded, TWorkbookHandler iClosed)
+    {
+        FWorkbookAdded = std::move(iAdded);
+        FWorkbookClosed = std::move(iClosed);
+    }
     // SheetBeforeDoubleClick; true when a listener cancelled the edit.
     bool DoubleClick(IRange *iTarget);
     void RaiseWorkbookOpen(IWorkbook *iWorkbook);
@@ -345,6 +354,8 @@ private:
     bool FEditMode = false;
     bool FQuitRequested = false;
     std::function<void()> FQuitHandler;
+    TWorkbookHandler FWorkbookAdded;
+    TWorkbookHandler FWorkbookClosed;
     QChar FDecimal;
     QChar FThousands;
     int FLanguageId = 1033;

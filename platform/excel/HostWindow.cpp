@@ -450,10 +450,17 @@ bool THostWindow::CloseWorkbook()
     });
     if (!closed)
         return false;
+    WorkbookClosed();
+    return true;
+}
+
+void THostWindow::WorkbookClosed()
+{
+    if (FClosing)
+        return;
     FClosing = true;
     FSet.Closed(this);
     close();
-    return true;
 }
 
 void THostWindow::closeEvent(QCloseEvent *iEvent)
@@ -510,10 +517,16 @@ THostWindowSet::THostWindowSet(THostApplication &iApplication)
     : FApplication(iApplication)
     , FPanes(std::make_unique<THostTaskPanes>(*this))
 {
+    FApplication.SetWorkbookHandlers([this](THostWorkbook *iWorkbook) { Show(iWorkbook); },
+                                     [this](THostWorkbook *iWorkbook) {
+                                         if (THostWindow *window = WindowOf(iWorkbook))
+                                             window->WorkbookClosed();
+                                     });
 }
 
 THostWindowSet::~THostWindowSet()
 {
+    FApplication.SetWorkbookHandlers({}, {});
     SetAddins(nullptr);
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         delete window.data();
@@ -566,15 +579,14 @@ void THostWindowSet::Forget(THostWindow *iWindow)
 
 THostWindow *THostWindowSet::NewWorkbook()
 {
-    THostWorkbook *workbook = FApplication.AddWorkbook();
-    FApplication.ActivateWorkbook(workbook);
-    return Show(workbook);
+    // The application's handler shows the window.
+    return WindowOf(FApplication.AddWorkbook());
 }
 
 THostWindow *THostWindowSet::OpenFile(const QString &iFilename, QString *oError)
 {
     try {
-        return Show(FApplication.OpenWorkbook(iFilename));
+        return WindowOf(FApplication.OpenWorkbook(iFilename));
     } catch (const std::exception &iError) {
         if (oError)
             *oError = QString::fromUtf8(iError.what());

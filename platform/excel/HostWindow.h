@@ -68,6 +68,8 @@ public:
     bool DoubleClickCell(int iRow, int iColumn);
     // WorkbookBeforeClose, then "Save changes?" when not saved; true when it closed.
     bool CloseWorkbook();
+    // The workbook has left the list: the window goes (once).
+    void WorkbookClosed();
     // Saves, asking for a file when the workbook has none or iAskName; false when the user
     // cancelled or the save failed (reported).
     bool SaveWorkbook(bool iAskName);
@@ -116,6 +118,8 @@ public:
     THostWindow *NewWorkbook();
     // A window for the workbook of the file; null, with the reason in oError, when it cannot.
     THostWindow *OpenFile(const QString &iFilename, QString *oError = nullptr);
+    // Workbooks that the object model adds or opens get a window as those above do; one it
+    // closes takes its window along.
     // Closes every workbook in order as Close does, then ends the add-ins; false when one
     // stayed open.
     bool Exit();

@@ -321,4 +321,33 @@ TEST_F(THostWindowTest, ExitClosesEveryUnsavedWorkbookInOrder)
               QStringList({ "before-close Book1", "before-close Book2", "before-close Book2" }));
 }
 
+TEST_F(THostWindowTest, WindowsFollowTheObjectModel)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Opened.xlsx"));
+    Window->Workbook()->SaveAs(file);
+    ASSERT_TRUE(Window->CloseWorkbook());
+
+    // Added and opened through the object model: a window each, as New and Open give.
+    const TComPtr<IWorkbook> added = App->Workbooks()->Add();
+    const TComPtr<IWorkbook> opened = App->Workbooks()->Open(file);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Set.Windows().size(), 2u);
+    const QPointer<THostWindow> addedWindow = Set.Windows().at(0).data();
+    EXPECT_EQ(static_cast<IWorkbook *>(addedWindow->Workbook()), added.Get());
+    EXPECT_EQ(static_cast<IWorkbook *>(Set.Windows().at(1)->Workbook()), opened.Get());
+
+    // Closed through the object model, unsaved: its window goes with it, and Exit has nothing
+    // left to ask about it.
+    added->ActiveSheet()->Range(QStringLiteral("A1"))->SetValue(1.0);
+    TModalResponderGuard guard(ModalClick(QStringLiteral("ButtonCancel")));
+    added->Close();
+    EXPECT_EQ(Set.Windows().size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(addedWindow.isNull());
+    EXPECT_TRUE(Set.Exit());
+    EXPECT_TRUE(guard.Shown().isEmpty());
+    EXPECT_TRUE(App->HostWorkbooks().empty());
+}
+
 } // namespace
