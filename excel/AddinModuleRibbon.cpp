@@ -119,6 +119,79 @@ void TAddinModule::BindRibbonHandlers()
                       &TAddinModule::ButtonSettingsHelpClick);
     BindRibbonHandler(QStringLiteral("ButtonSettingsInfoClick"),
                       &TAddinModule::ButtonSettingsInfoClick);
+    BindRibbonHandler(QStringLiteral("ButtonDatabaseLogonClick"),
+                      &TAddinModule::ButtonDatabaseLogonClick);
+    BindRibbonHandler(QStringLiteral("ButtonDatabaseManagerClick"),
+                      &TAddinModule::ButtonDatabaseManagerClick);
+    BindRibbonHandler(QStringLiteral("ButtonUpdateRecalcClick"),
+                      &TAddinModule::ButtonUpdateRecalcClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewClick"),
+                      &TAddinModule::ButtonWorkspaceNewClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceOpenClick"),
+                      &TAddinModule::ButtonWorkspaceOpenClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceSaveAllClick"),
+                      &TAddinModule::ButtonWorkspaceSaveAllClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceCustomizeClick"),
+                      &TAddinModule::ButtonWorkspaceCustomizeClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewItemsFilterClick"),
+                      &TAddinModule::ButtonWorkspaceNewItemsFilterClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewTreeFilterClick"),
+                      &TAddinModule::ButtonWorkspaceNewTreeFilterClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewTableFilterClick"),
+                      &TAddinModule::ButtonWorkspaceNewTableFilterClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewConsolidateFormulaClick"),
+                      &TAddinModule::ButtonWorkspaceNewConsolidateFormulaClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewConsolidateRecordsClick"),
+                      &TAddinModule::ButtonWorkspaceNewConsolidateRecordsClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewConsolidateRecordsWithTotalsClick"),
+                      &TAddinModule::ButtonWorkspaceNewConsolidateRecordsWithTotalsClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceNewConsolidateTreeClick"),
+                      &TAddinModule::ButtonWorkspaceNewConsolidateTreeClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceInsertFilterClick"),
+                      &TAddinModule::ButtonWorkspaceInsertFilterClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceInsertConsolidateClick"),
+                      &TAddinModule::ButtonWorkspaceInsertConsolidateClick);
+    BindRibbonHandler(QStringLiteral("ButtonWorkspaceInsertCustomizeConsolidateClick"),
+                      &TAddinModule::ButtonWorkspaceInsertCustomizeConsolidateClick);
+    BindRibbonHandler(QStringLiteral("ButtonFileDownloadClick"),
+                      &TAddinModule::ButtonFileDownloadClick);
+    BindRibbonHandler(QStringLiteral("ButtonFileUploadClick"),
+                      &TAddinModule::ButtonFileUploadClick);
+    BindRibbonHandler(QStringLiteral("ButtonFileInsertDownloadFileClick"),
+                      &TAddinModule::ButtonFileInsertDownloadFileClick);
+    BindRibbonHandler(QStringLiteral("ButtonFileInsertCloseFileClick"),
+                      &TAddinModule::ButtonFileInsertCloseFileClick);
+    BindRibbonHandler(QStringLiteral("ButtonFileInsertQuitClick"),
+                      &TAddinModule::ButtonFileInsertQuitClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionInsertClick"),
+                      &TAddinModule::ButtonFunctionInsertClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionReplaceAllWorkbooksClick"),
+                      &TAddinModule::ButtonFunctionReplaceAllWorkbooksClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionReplaceActiveWorkbookClick"),
+                      &TAddinModule::ButtonFunctionReplaceActiveWorkbookClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionReplaceActiveWorksheetClick"),
+                      &TAddinModule::ButtonFunctionReplaceActiveWorksheetClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionReplaceActiveSelectionClick"),
+                      &TAddinModule::ButtonFunctionReplaceActiveSelectionClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionRestoreAllWorkbooksClick"),
+                      &TAddinModule::ButtonFunctionRestoreAllWorkbooksClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionRestoreActiveWorkbookClick"),
+                      &TAddinModule::ButtonFunctionRestoreActiveWorkbookClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionRestoreActiveWorksheetClick"),
+                      &TAddinModule::ButtonFunctionRestoreActiveWorksheetClick);
+    BindRibbonHandler(QStringLiteral("ButtonFunctionRestoreActiveSelectionClick"),
+                      &TAddinModule::ButtonFunctionRestoreActiveSelectionClick);
+    BindRibbonHandler(QStringLiteral("ButtonCellsMarkClick"), &TAddinModule::ButtonCellsMarkClick);
+    BindRibbonHandler(QStringLiteral("ButtonCellsHideClick"), &TAddinModule::ButtonCellsHideClick);
+    BindRibbonHandler(QStringLiteral("ButtonCellsShowClick"), &TAddinModule::ButtonCellsShowClick);
+    BindRibbonHandler(QStringLiteral("ButtonCellsStyleNavigationBlue"),
+                      &TAddinModule::ButtonCellsStyleNavigationBlue);
+    BindRibbonHandler(QStringLiteral("ButtonCellsStyleNavigationGray"),
+                      &TAddinModule::ButtonCellsStyleNavigationGray);
+    BindRibbonHandler(QStringLiteral("ButtonCellsClearClick"),
+                      &TAddinModule::ButtonCellsClearClick);
+    BindRibbonHandler(QStringLiteral("ButtonUpdateSaveCellValuesClick"),
+                      &TAddinModule::ButtonUpdateSaveCellValuesClick);
     // A click looks its handler up when it comes, so that names bound later are found.
     ForEachControl(Ribbon->Controls, [this](TRibbonControl &ioControl) {
         if (!ioControl.OnAction.isEmpty())

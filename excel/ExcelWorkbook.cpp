@@ -120,3 +120,11 @@ void SetWorkbookFileMarker(IWorkbook *iWorkbook, const QString &iPath)
         text += line + QLatin1StringView("\r\n");
     iWorkbook->SetComments(text);
 }
+
+bool HasActiveWorkbook()
+{
+    if (!ExcelApplication)
+        return false;
+    const TComPtr<IWorkbook> book = ExcelApplication->ActiveWorkbook();
+    return !VarIsNothing(VarDispatch(book.Get()));
+}

@@ -19,3 +19,7 @@ bool GetWorkbookFileMarker(IWorkbook *iWorkbook, QString &oPath);
 // Replaces every marker line of iWorkbook's comments by one for iPath at the end; the user's
 // lines stay in their order.
 void SetWorkbookFileMarker(IWorkbook *iWorkbook, const QString &iPath);
+
+// True when the host has an active workbook (an object, not an empty reference). Shows
+// nothing; false also outside the add-in's start and end.
+bool HasActiveWorkbook();

@@ -163,6 +163,53 @@ public:
     TExcelAppEvents *ExcelAppEvents() const { return FExcelAppEvents.get(); }
     // --- End of the events section -----------------------------------------------------------
 
+    // --- Ribbon actions ------------------------------------------------------------------------
+    // Logon, the manager program, Recalc (excel/AddinModuleDatabase.cpp).
+    void ButtonDatabaseLogonClick(TRibbonControl &iControl);
+    void ButtonDatabaseManagerClick(TRibbonControl &iControl);
+    void ButtonUpdateRecalcClick(TRibbonControl &iControl);
+
+    // Workspaces, new and inserted objects, server workbooks and navigation cells
+    // (excel/AddinModuleWorkspace.cpp).
+    void ButtonWorkspaceNewClick(TRibbonControl &iControl);
+    void ButtonWorkspaceOpenClick(TRibbonControl &iControl);
+    void ButtonWorkspaceSaveAllClick(TRibbonControl &iControl);
+    void ButtonWorkspaceCustomizeClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewItemsFilterClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewTreeFilterClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewTableFilterClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewConsolidateFormulaClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewConsolidateRecordsClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewConsolidateRecordsWithTotalsClick(TRibbonControl &iControl);
+    void ButtonWorkspaceNewConsolidateTreeClick(TRibbonControl &iControl);
+    void ButtonWorkspaceInsertFilterClick(TRibbonControl &iControl);
+    void ButtonWorkspaceInsertConsolidateClick(TRibbonControl &iControl);
+    void ButtonWorkspaceInsertCustomizeConsolidateClick(TRibbonControl &iControl);
+    void ButtonFileDownloadClick(TRibbonControl &iControl);
+    void ButtonFileUploadClick(TRibbonControl &iControl);
+    void ButtonFileInsertDownloadFileClick(TRibbonControl &iControl);
+    void ButtonFileInsertCloseFileClick(TRibbonControl &iControl);
+    void ButtonFileInsertQuitClick(TRibbonControl &iControl);
+
+    // Functions, cells and Save Cell Values (excel/AddinModuleCells.cpp).
+    void ButtonFunctionInsertClick(TRibbonControl &iControl);
+    void ButtonFunctionReplaceAllWorkbooksClick(TRibbonControl &iControl);
+    void ButtonFunctionReplaceActiveWorkbookClick(TRibbonControl &iControl);
+    void ButtonFunctionReplaceActiveWorksheetClick(TRibbonControl &iControl);
+    void ButtonFunctionReplaceActiveSelectionClick(TRibbonControl &iControl);
+    void ButtonFunctionRestoreAllWorkbooksClick(TRibbonControl &iControl);
+    void ButtonFunctionRestoreActiveWorkbookClick(TRibbonControl &iControl);
+    void ButtonFunctionRestoreActiveWorksheetClick(TRibbonControl &iControl);
+    void ButtonFunctionRestoreActiveSelectionClick(TRibbonControl &iControl);
+    void ButtonCellsMarkClick(TRibbonControl &iControl);
+    void ButtonCellsHideClick(TRibbonControl &iControl);
+    void ButtonCellsShowClick(TRibbonControl &iControl);
+    void ButtonCellsStyleNavigationBlue(TRibbonControl &iControl);
+    void ButtonCellsStyleNavigationGray(TRibbonControl &iControl);
+    void ButtonCellsClearClick(TRibbonControl &iControl);
+    void ButtonUpdateSaveCellValuesClick(TRibbonControl &iControl);
+    // --- End of the ribbon actions -------------------------------------------------------------
+
 private:
     void ClearGlobals();
     void ConnectAppEvents();

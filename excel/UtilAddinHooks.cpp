@@ -14,6 +14,13 @@ bool Unset(const char *iRoutine)
     return false;
 }
 
+// The entry's own result, false when unset.
+template<typename THook, typename... TArgs>
+bool CallBool(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
+{
+    return iHook ? iHook(std::forward<TArgs>(iArgs)...) : Unset(iRoutine);
+}
+
 template<typename THook, typename... TArgs>
 bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 {
@@ -65,4 +72,145 @@ bool CallInputComment(TAddinTaskPane *iPane)
 bool CallInputFormula(TAddinTaskPane *iPane)
 {
     return CallVoid(AddinHooks().InputFormula, "InputFormula", iPane);
+}
+
+bool CallShowNewItemsFilterForm(TWorkspace *iWorkspace,
+                                TTableFilter *iParent,
+                                bool iSelectWorkspace,
+                                bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewItemsFilterForm,
+                    "ShowNewItemsFilterForm",
+                    iWorkspace,
+                    iParent,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewTreeFilterForm(TWorkspace *iWorkspace,
+                               TTableFilter *iParent,
+                               bool iSelectWorkspace,
+                               bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewTreeFilterForm,
+                    "ShowNewTreeFilterForm",
+                    iWorkspace,
+                    iParent,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewTableFilterForm(TWorkspace *iWorkspace, bool iSelectWorkspace, bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewTableFilterForm,
+                    "ShowNewTableFilterForm",
+                    iWorkspace,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewConsolidateFormulaForm(TWorkspace *iWorkspace,
+                                       bool iSelectWorkspace,
+                                       bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewConsolidateFormulaForm,
+                    "ShowNewConsolidateFormulaForm",
+                    iWorkspace,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewConsolidateRecordsForm(TWorkspace *iWorkspace,
+                                       bool iSelectWorkspace,
+                                       bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewConsolidateRecordsForm,
+                    "ShowNewConsolidateRecordsForm",
+                    iWorkspace,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewConsolidateRecordsWithTotalsForm(TWorkspace *iWorkspace,
+                                                 bool iSelectWorkspace,
+                                                 bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewConsolidateRecordsWithTotalsForm,
+                    "ShowNewConsolidateRecordsWithTotalsForm",
+                    iWorkspace,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallShowNewConsolidateTreeForm(TWorkspace *iWorkspace,
+                                    bool iSelectWorkspace,
+                                    bool iInsertInCell)
+{
+    return CallBool(AddinHooks().ShowNewConsolidateTreeForm,
+                    "ShowNewConsolidateTreeForm",
+                    iWorkspace,
+                    iSelectWorkspace,
+                    iInsertInCell);
+}
+
+bool CallSaveCellValues(IWorksheet *iSheet, int &oCount)
+{
+    oCount = 0;
+    return CallBool(AddinHooks().SaveCellValues, "SaveCellValues", iSheet, oCount);
+}
+
+bool CallShowWorkspaceForm()
+{
+    return CallVoid(AddinHooks().ShowWorkspaceForm, "ShowWorkspaceForm");
+}
+
+bool CallShowInsertWorkspaceFilterForm(TWorkspace *iWorkspace, IRange *iCell)
+{
+    return CallVoid(AddinHooks().ShowInsertWorkspaceFilterForm,
+                    "ShowInsertWorkspaceFilterForm",
+                    iWorkspace,
+                    iCell);
+}
+
+bool CallShowInsertWorkspaceConsolidateForm(TWorkspace *iWorkspace,
+                                            IWorksheet *iSheet,
+                                            IRange *iCell,
+                                            bool iCustomize)
+{
+    return CallVoid(AddinHooks().ShowInsertWorkspaceConsolidateForm,
+                    "ShowInsertWorkspaceConsolidateForm",
+                    iWorkspace,
+                    iSheet,
+                    iCell,
+                    iCustomize);
+}
+
+bool CallShowInsertFunctionForm()
+{
+    return CallVoid(AddinHooks().ShowInsertFunctionForm, "ShowInsertFunctionForm");
+}
+
+bool CallApplyCellStyle(IRange *iRange, int iStyle)
+{
+    return CallVoid(AddinHooks().ApplyCellStyle, "ApplyCellStyle", iRange, iStyle);
+}
+
+bool CallApplyCellStyleToSelection(int iStyle)
+{
+    return CallVoid(AddinHooks().ApplyCellStyleToSelection, "ApplyCellStyleToSelection", iStyle);
+}
+
+bool CallMarkSelectionToHide()
+{
+    return CallVoid(AddinHooks().MarkSelectionToHide, "MarkSelectionToHide");
+}
+
+bool CallShowHideMarkedCells(bool iHide)
+{
+    return CallVoid(AddinHooks().ShowHideMarkedCells, "ShowHideMarkedCells", iHide);
+}
+
+bool CallClearSelectedCells()
+{
+    return CallVoid(AddinHooks().ClearSelectedCells, "ClearSelectedCells");
 }

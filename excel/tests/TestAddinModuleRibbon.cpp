@@ -121,7 +121,6 @@ protected:
         return page ? page->findChild<TWidget *>(QString::fromLatin1(iId)) : nullptr;
     }
 
-
     TTestSandbox Sandbox;
     // Before the windows: their panes write into it.
     QStringList Panes;
@@ -286,28 +285,29 @@ TEST_F(TModuleRibbonTest, HelpOpensTheAddinPageInfoShowsTheAboutBox)
     EXPECT_TRUE(Site->LogLines.isEmpty());
 }
 
-TEST_F(TModuleRibbonTest, AHandlerNotBoundYetOnlyWritesOneLogLine)
+TEST_F(TModuleRibbonTest, EveryControlsHandlerIsBoundAnUnknownNameOnlyWritesOneLogLine)
 {
     Start();
-    // Every bound name is the handler of a control.
     QStringList names;
     std::function<void(const std::vector<TRibbonControlPtr> &)> walk
         = [&](const std::vector<TRibbonControlPtr> &iControls) {
               for (const TRibbonControlPtr &control : iControls) {
-                  names << control->OnAction;
+                  if (!control->OnAction.isEmpty())
+                      names << control->OnAction;
                   walk(control->Children);
+                  walk(control->Items);
               }
           };
     walk(Module->Ribbon->Controls);
-    for (const QString &bound : Module->BoundRibbonHandlers())
-        EXPECT_TRUE(names.contains(bound)) << qPrintable(bound);
+    names.sort();
+    EXPECT_EQ(Module->BoundRibbonHandlers(), names);
 
     TModalResponderGuard guard(ModalDone(0));
     TShellRecorder shell;
     const int before = Site->Invalidations;
-    InWindow<QToolButton>(First, "ButtonDatabaseLogon")->click();
+    Module->RibbonClick(QStringLiteral("ButtonMissingClick"), Control("ButtonDatabaseLogon"));
     ASSERT_EQ(Site->LogLines.size(), 1);
-    EXPECT_TRUE(Site->LogLines.front().contains(QStringLiteral("ButtonDatabaseLogonClick")));
+    EXPECT_TRUE(Site->LogLines.front().contains(QStringLiteral("ButtonMissingClick")));
     EXPECT_TRUE(guard.Shown().isEmpty());
     EXPECT_TRUE(shell.Calls().isEmpty());
     EXPECT_EQ(Site->Invalidations, before);
