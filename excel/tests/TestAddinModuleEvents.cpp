@@ -83,7 +83,7 @@ protected:
 
     void TearDown() override
     {
-        // A window whose workbook the object model closed stays until the end.
+        // Unsaved workbooks close without the question.
         for (const QPointer<THostWindow> &window : Windows.Windows())
             if (window)
                 window->Workbook()->SetSaved(true);
@@ -394,7 +394,6 @@ protected:
             shown << record.Text;
         return shown;
     }
-
 };
 
 TEST_F(TLogonWorkbookTest, BareNamesComeFromTheServerFolderOtherTextsStayAsTheyStand)
@@ -446,10 +445,11 @@ TEST_F(TLogonWorkbookTest, ServerWorkbookOpensMarkedAndClosesQuietly)
     EXPECT_TRUE(GetWorkbookFileMarker(book.Get(), marker));
     EXPECT_EQ(marker, QStringLiteral("Workspace_SpreadSheet/Budget.xlsx"));
     EXPECT_FALSE(book->Saved());
-    // Its open posted 11025, delivered in the same run.
-    EXPECT_EQ(
-        Calls,
-        QStringList { "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Budget.xlsx_11025" });
+    // Its open posted 11025, delivered in the same run; the window it opened in has a pane.
+    EXPECT_EQ(Calls,
+              QStringList({ "RefreshWorkbooks 1 SendMessages_SubWorkbookOpen_A_Budget.xlsx_11025",
+                            "UpdateFilters Budget.xlsx" }));
+    EXPECT_TRUE(Windows.WindowOf(static_cast<THostWorkbook *>(book.Get())));
 
     // Unsaved in the working folder: closed without the question.
     TModalResponderGuard guard(ModalDone(0));
