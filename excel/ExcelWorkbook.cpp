@@ -34,22 +34,13 @@ bool ParseMarkerLine(const QString &iLine, QString &oPath)
     return true;
 }
 
-// The local copy's name: the working folder and the server path's last part after "/" or "\".
-QString LocalFileName(const QString &iPath)
-{
-    const qsizetype slash = std::max(iPath.lastIndexOf(u'/'), iPath.lastIndexOf(u'\\'));
-    return WorkingFolder + u'/' + iPath.mid(slash + 1);
-}
-
 } // namespace
 
 bool OpenServerWorkbook(const QString &iPath)
 {
-    // Without the folder the copy would land at the top of the file system.
-    if (WorkingFolder.isEmpty()) {
-        ShowMessageTranslated(QStringLiteral("The working folder is not available."));
+    QString localFile;
+    if (!WorkingFolderFile(iPath, localFile))
         return false;
-    }
     const QString fileLine = QStringLiteral("FILE=[") + iPath + u']';
     TCommand command(true);
     // A path from a cell could otherwise add command lines under the user's session; both
@@ -64,13 +55,28 @@ bool OpenServerWorkbook(const QString &iPath)
         return false;
     }
 
-    const QString localFile = LocalFileName(iPath);
     if (!DownloadServerFile(command, iPath, localFile))
         return false;
+    return OpenMarkedWorkbook(localFile, iPath);
+}
 
+bool WorkingFolderFile(const QString &iPath, QString &oFile)
+{
+    oFile.clear();
+    if (WorkingFolder.isEmpty()) {
+        ShowMessageTranslated(QStringLiteral("The working folder is not available."));
+        return false;
+    }
+    const qsizetype slash = std::max(iPath.lastIndexOf(u'/'), iPath.lastIndexOf(u'\\'));
+    oFile = WorkingFolder + u'/' + iPath.mid(slash + 1);
+    return true;
+}
+
+bool OpenMarkedWorkbook(const QString &iFile, const QString &iPath)
+{
     TComPtr<IWorkbook> workbook;
     try {
-        workbook = ExcelApplication->Workbooks()->Open(localFile,
+        workbook = ExcelApplication->Workbooks()->Open(iFile,
                                                        true,
                                                        false,
                                                        VarNull(),

@@ -13,6 +13,14 @@ class IWorkbook;
 // iPath and not saved. Every failure is shown; true when the workbook is open.
 bool OpenServerWorkbook(const QString &iPath);
 
+// The file in the working folder for a server path: its last part after "/" or "\". Without
+// a working folder "The working folder is not available." is shown and the result is false,
+// for the path would name the top of the file system.
+bool WorkingFolderFile(const QString &iPath, QString &oFile);
+// Opens the local file iFile with the host's open options, marks it with the server path
+// iPath and leaves it not saved. The host's error is shown as it stands; true when open.
+bool OpenMarkedWorkbook(const QString &iFile, const QString &iPath);
+
 // True when iWorkbook's comments hold a marker line; oPath is then the path of the lowest
 // one, else empty.
 bool GetWorkbookFileMarker(IWorkbook *iWorkbook, QString &oPath);
