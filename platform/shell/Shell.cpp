@@ -1,5 +1,7 @@
 #include "platform/shell/Shell.h"
 
+#include "platform/shell/ShellWindow.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -83,6 +85,8 @@ TShellResult ShellExecuteCall(const TShellCall &iCall)
         return OpenFile(iCall.Target);
     case TShellKind::StartProgram:
         return StartProgram(iCall);
+    case TShellKind::ActivateWindow:
+        return TShellResult { ActivateTopLevelWindow(iCall.Target), 0, QString() };
     }
     return Failed(QString());
 }
@@ -121,6 +125,14 @@ TShellResult ShellStartProgram(const QString &iProgram,
     return Dispatch(call);
 }
 
+bool ShellActivateWindow(const QString &iTitle)
+{
+    TShellCall call;
+    call.Kind = TShellKind::ActivateWindow;
+    call.Target = iTitle;
+    return Dispatch(call).Started;
+}
+
 TShellHandler SetShellHandler(TShellHandler iHandler)
 {
     TShellHandler previous = std::move(Handler());
@@ -132,6 +144,8 @@ TShellRecorder::TShellRecorder()
 {
     FPrevious = SetShellHandler([this](const TShellCall &iCall) {
         FCalls.append(iCall);
+        if (iCall.Kind == TShellKind::ActivateWindow)
+            return TShellResult { WindowFound, 0, QString() };
         return Answer;
     });
 }

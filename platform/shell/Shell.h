@@ -7,17 +7,18 @@
 #include <functional>
 
 // What the Windows shell did for the programs: open a web address or a document with the
-// user's default program, and start a program. Every call goes through one handler; tests
-// install a TShellRecorder, so that nothing opens and each call can be checked.
+// user's default program, start a program, and bring another program's window to the front. Every
+// call goes through one handler; tests install a TShellRecorder, so that nothing opens and each
+// call can be checked.
 
 enum class TShellShow { Normal, Hidden, Minimized, Maximized };
 
-enum class TShellKind { OpenUrl, OpenFile, StartProgram };
+enum class TShellKind { OpenUrl, OpenFile, StartProgram, ActivateWindow };
 
 struct TShellCall
 {
     TShellKind Kind = TShellKind::OpenUrl;
-    QString Target; // the address, the document or the program
+    QString Target; // the address, the document, the program or the window title
     QStringList Arguments; // programs only
     QString Directory; // working folder of a program; empty: the caller's
     TShellShow Show = TShellShow::Normal;
@@ -26,7 +27,7 @@ struct TShellCall
 
 struct TShellResult
 {
-    bool Started = false;
+    bool Started = false; // a window to activate: found
     int ExitCode = -1; // of a program that was waited for and ended normally
     QString Error;
 };
@@ -43,6 +44,11 @@ TShellResult ShellStartProgram(const QString &iProgram,
                                bool iWait,
                                TShellShow iShow = TShellShow::Normal);
 
+// Looks for a top-level window titled exactly iTitle; when there is one, restores it when it
+// is minimised, raises and activates it and gives true. On X11 the window manager's client
+// list is asked; elsewhere (offscreen, Wayland) nothing is found.
+bool ShellActivateWindow(const QString &iTitle);
+
 // Carries out a call for real, whatever handler is installed.
 TShellResult ShellExecuteCall(const TShellCall &iCall);
 
@@ -52,7 +58,8 @@ using TShellHandler = std::function<TShellResult(const TShellCall &iCall)>;
 TShellHandler SetShellHandler(TShellHandler iHandler);
 
 // Records every shell call for its lifetime instead of carrying it out, and answers each
-// with Answer. Restores the previous handler when it goes.
+// with Answer; a window to activate is found when WindowFound says so. Restores the previous
+// handler when it goes.
 class TShellRecorder
 {
 public:
@@ -65,6 +72,7 @@ public:
     void Clear() { FCalls.clear(); }
 
     TShellResult Answer { true, 0, QString() };
+    bool WindowFound = false;
 
 private:
     QList<TShellCall> FCalls;

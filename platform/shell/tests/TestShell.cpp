@@ -61,6 +61,25 @@ TEST(ShellRecorder, AnswersAsToldAndNestsLikeAStack)
     EXPECT_EQ(outer.Calls().first().Target, "https://b.example");
 }
 
+TEST(ShellRecorder, AWindowToActivateIsRecordedAndFoundOnlyWhenSaid)
+{
+    TShellRecorder recorder;
+    EXPECT_FALSE(ShellActivateWindow("Morvex Manager"));
+    recorder.WindowFound = true;
+    EXPECT_TRUE(ShellActivateWindow("Morvex Manager"));
+    ASSERT_EQ(recorder.Calls().size(), 2);
+    EXPECT_EQ(recorder.Calls().at(0).Kind, TShellKind::ActivateWindow);
+    EXPECT_EQ(recorder.Calls().at(0).Target, "Morvex Manager");
+}
+
+TEST(ShellReal, NoWindowIsFoundWithoutAnX11Display)
+{
+    // The tests run offscreen: no window manager to ask.
+    EXPECT_FALSE(
+        ShellExecuteCall({ TShellKind::ActivateWindow, "Morvex Manager", {}, {} }).Started);
+    EXPECT_FALSE(ShellActivateWindow(QString()));
+}
+
 TEST(ShellReal, AProgramWaitedForRunsInItsFolderAndGivesItsExitCode)
 {
     QTemporaryDir dir;
