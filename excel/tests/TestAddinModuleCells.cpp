@@ -8,19 +8,15 @@
 #include "core/forms/ExcelUpdate.h"
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
-#include "core/logic/UtilConnect.h"
-#include "core/logic/UtilConnection.h"
-#include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
 #include "excel/UtilRibbon.h"
-#include "excel/tests/support/AddinObject.h"
+#include "excel/tests/support/AddinLogon.h"
+#include "excel/tests/support/HostedAddin.h"
 #include "platform/excel/ExcelTypes.h"
-#include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/SuiteServer.h"
-#include "tests/support/TestSandbox.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -31,50 +27,41 @@
 
 namespace {
 
-const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
 const QString Function = QStringLiteral("=MVX_TEST(\"x\")");
 const QString FunctionValue = QStringLiteral("Test:x");
 const QString FunctionComment = QStringLiteral("<<MorvexAddinFunction>>\r\n");
 
-class TCellButtonsTest : public ::testing::Test
+class TCellButtonsTest : public THostedAddinTest
 {
 protected:
-    TTestSandbox Sandbox;
-    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
-    THostWindowSet Windows { *App.Get() };
-    THostAddins Addins { *App.Get() };
     // Every hook call, in order.
     QStringList Calls;
     // What the Save Cell Values entry gives.
     bool SaveResult = true;
 
-    void SetUp() override
+    void SetHooks(TAddinHooks &ioHooks) override
     {
-        ASSERT_TRUE(Sandbox.IsValid());
-        Windows.SetAddins(&Addins);
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
-                              [] { return new TAddinTaskPane; });
-        TAddinHooks &hooks = AddinHooks();
-        hooks.ShowInsertFunctionForm
+        ioHooks.ShowInsertFunctionForm
             = [this] { Calls << QStringLiteral("ShowInsertFunctionForm"); };
-        hooks.MarkSelectionToHide = [this] { Calls << QStringLiteral("MarkSelectionToHide"); };
-        hooks.ShowHideMarkedCells = [this](bool iHide) {
+        ioHooks.MarkSelectionToHide = [this] { Calls << QStringLiteral("MarkSelectionToHide"); };
+        ioHooks.ShowHideMarkedCells = [this](bool iHide) {
             Calls << QStringLiteral("ShowHideMarkedCells %1").arg(int(iHide));
         };
-        hooks.ApplyCellStyleToSelection = [this](int iStyle) {
+        ioHooks.ApplyCellStyleToSelection = [this](int iStyle) {
             Calls << QStringLiteral("ApplyCellStyleToSelection %1").arg(iStyle);
         };
-        hooks.ClearSelectedCells = [this] { Calls << QStringLiteral("ClearSelectedCells"); };
-        hooks.SaveCellValues = [this](IWorksheet *iSheet, int &oCount) {
+        ioHooks.ClearSelectedCells = [this] { Calls << QStringLiteral("ClearSelectedCells"); };
+        ioHooks.SaveCellValues = [this](IWorksheet *iSheet, int &oCount) {
             Calls << QStringLiteral("SaveCellValues %1!%2")
                          .arg(iSheet->Parent()->Name(), iSheet->Name());
             oCount = 3;
             return SaveResult;
         };
-        Addin = CreateAddinObject();
-        ASSERT_TRUE(Addin);
-        ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
-        ASSERT_TRUE(AddinModule);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(THostedAddinTest::SetUp());
         ASSERT_TRUE(ExcelUpdater);
         FSaveToComment = SaveToComment;
     }
@@ -82,14 +69,7 @@ protected:
     void TearDown() override
     {
         SaveToComment = FSaveToComment;
-        for (const QPointer<THostWindow> &window : Windows.Windows())
-            if (window)
-                window->Workbook()->SetSaved(true);
-        Windows.Exit();
-        Addins.End();
-        Addin = {};
-        AddinHooks() = TAddinHooks();
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"), {});
+        THostedAddinTest::TearDown();
     }
 
     // A click on the tab's control iId, as the host's ribbon gives it; the texts shown while
@@ -123,8 +103,6 @@ protected:
     {
         return iSheet->Range(QString::fromLatin1(iAddress));
     }
-
-    TComPtr<IDispatch> Addin;
 
 private:
     bool FSaveToComment = true;
@@ -341,17 +319,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         TCellButtonsTest::SetUp();
     }
-
-    bool Logon()
-    {
-        AddinConnection->SetHost(FServer->Host());
-        AddinConnection->SetPort(FServer->Port());
-        AddinConnection->SetUser(QStringLiteral("Sys"));
-        AddinConnection->SetPassword(QString());
-        AddinConnection->SetDatabase(QStringLiteral("Demo"));
-        TModalResponderGuard guard(ModalDone(0));
-        return Connect() && guard.Shown().isEmpty();
-    }
 };
 
 TEST_F(TInsertFunctionTest, ChooserOpensOnlyWithAWorkbookAndAConnection)
@@ -362,7 +329,7 @@ TEST_F(TInsertFunctionTest, ChooserOpensOnlyWithAWorkbookAndAConnection)
     EXPECT_EQ(Click("ButtonFunctionInsert", { ModalDone(QDialog::Accepted) }),
               QStringList { "Not connected." });
     EXPECT_EQ(Calls, QStringList());
-    ASSERT_TRUE(Logon());
+    ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
     EXPECT_EQ(Click("ButtonFunctionInsert"), QStringList());
     EXPECT_EQ(Calls, QStringList { "ShowInsertFunctionForm" });
 }
