@@ -12,7 +12,8 @@
 #include "excel/ExcelWorkbook.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
-#include "excel/tests/support/AddinObject.h"
+#include "excel/tests/support/AddinLogon.h"
+#include "excel/tests/support/HostedAddin.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
@@ -33,32 +34,21 @@
 
 namespace {
 
-const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
-
 IWorkbook *Book(THostWindow *iWindow)
 {
     return iWindow->Workbook();
 }
 
-class TModuleEventsTest : public ::testing::Test
+class TModuleEventsTest : public THostedAddinTest
 {
 protected:
-    TTestSandbox Sandbox;
-    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
-    THostWindowSet Windows { *App.Get() };
-    THostAddins Addins { *App.Get() };
     // Every hook call, in order.
     QStringList Calls;
     // Count of workbooks when the refresh hook ran.
     QList<int> CountsAtRefresh;
 
-    void SetUp() override
+    void SetHooks(TAddinHooks &hooks) override
     {
-        ASSERT_TRUE(Sandbox.IsValid());
-        Windows.SetAddins(&Addins);
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
-                              [] { return new TAddinTaskPane; });
-        TAddinHooks &hooks = AddinHooks();
         hooks.RefreshWorkbooks = [this](bool iAutomatic, const QString &iInfo) {
             Calls << QStringLiteral("RefreshWorkbooks %1 %2").arg(int(iAutomatic)).arg(iInfo);
             CountsAtRefresh << App->Workbooks()->Count();
@@ -75,23 +65,6 @@ protected:
             = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputComment", iPane); };
         hooks.InputFormula
             = [this](TAddinTaskPane *iPane) { Calls << PaneCall("InputFormula", iPane); };
-        Addin = CreateAddinObject();
-        ASSERT_TRUE(Addin);
-        ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
-        ASSERT_TRUE(AddinModule);
-    }
-
-    void TearDown() override
-    {
-        // Unsaved workbooks close without the question.
-        for (const QPointer<THostWindow> &window : Windows.Windows())
-            if (window)
-                window->Workbook()->SetSaved(true);
-        Windows.Exit();
-        Addins.End();
-        Addin = {};
-        AddinHooks() = TAddinHooks();
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"), {});
     }
 
     static QString PaneCall(const char *iRoutine, TAddinTaskPane *iPane)
@@ -122,8 +95,6 @@ protected:
         EXPECT_TRUE(window->CloseWorkbook());
         return file;
     }
-
-    TComPtr<IDispatch> Addin;
 };
 
 TEST_F(TModuleEventsTest, DoubleClickRunsTheCellActionAboveOrStartsTheEdit)
@@ -354,14 +325,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         TModuleEventsTest::SetUp();
-        AddinConnection->SetHost(FServer->Host());
-        AddinConnection->SetPort(FServer->Port());
-        AddinConnection->SetUser(QStringLiteral("Sys"));
-        AddinConnection->SetPassword(QString());
-        AddinConnection->SetDatabase(QStringLiteral("Demo"));
-        TModalResponderGuard guard(ModalDone(0));
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(guard.Shown().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
         ASSERT_TRUE(FServer->ClearLog());
     }
 

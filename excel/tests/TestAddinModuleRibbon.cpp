@@ -12,6 +12,7 @@
 #include "excel/CommandBarEvent.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilRibbon.h"
+#include "excel/tests/support/AddinLogon.h"
 #include "excel/tests/support/WindowSite.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostRibbonBar.h"
@@ -98,14 +99,7 @@ protected:
     // ribbon as a logon does.
     static void Logon(const char *iUser, const char *iPassword)
     {
-        AddinConnection->SetHost(FServer->Host());
-        AddinConnection->SetPort(FServer->Port());
-        AddinConnection->SetUser(QString::fromLatin1(iUser));
-        AddinConnection->SetPassword(QString::fromLatin1(iPassword));
-        AddinConnection->SetDatabase(QStringLiteral("Demo"));
-        TModalResponderGuard guard(ModalDone(0));
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(guard.Shown().isEmpty());
+        LogonAddin(*FServer, QString::fromLatin1(iUser), QString::fromLatin1(iPassword));
     }
 
     TRibbonControl &Control(const char *iId)

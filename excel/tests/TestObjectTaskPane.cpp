@@ -14,6 +14,7 @@
 #include "excel/ObjectTree.h"
 #include "excel/TaskPaneFinder.h"
 #include "excel/UtilAddinHooks.h"
+#include "excel/tests/support/AddinLogon.h"
 #include "excel/tests/support/WindowSite.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostPaneDocks.h"
@@ -165,16 +166,7 @@ protected:
         App->SetLanguageId(iLanguageId);
         Module = std::make_unique<TAddinModule>(App.Get(), Site.Get());
         Module->Initialize();
-        AddinConnection->SetHost(FServer->Host());
-        AddinConnection->SetPort(FServer->Port());
-        AddinConnection->SetUser(QStringLiteral("Sys"));
-        AddinConnection->SetPassword(QString());
-        AddinConnection->SetDatabase(QStringLiteral("Demo"));
-        {
-            TModalResponderGuard guard(ModalDone(0));
-            ASSERT_TRUE(Connect());
-            ASSERT_TRUE(guard.Shown().isEmpty());
-        }
+        ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
         Module->UpdateRibbonAndTaskPane();
         ASSERT_TRUE(Pane(First) && Pane(Second));
     }
