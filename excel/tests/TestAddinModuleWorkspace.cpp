@@ -15,7 +15,8 @@
 #include "excel/TaskPaneFinder.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
-#include "excel/tests/support/AddinObject.h"
+#include "excel/tests/support/AddinLogon.h"
+#include "excel/tests/support/HostedAddin.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
@@ -48,7 +49,6 @@
 
 namespace {
 
-const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
 const QString Stale = QStringLiteral("stale");
 
 // Answers the dialog of class TForm with iSteps; a question on the way gets Yes, any other
@@ -78,25 +78,17 @@ QStringList Messages(const TModalResponderGuard &iGuard)
 }
 
 // The module in a host of this process, every hook recorded.
-class TWorkspaceButtonsTest : public ::testing::Test
+class TWorkspaceButtonsTest : public THostedAddinTest
 {
 protected:
-    TTestSandbox Sandbox;
-    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
-    THostWindowSet Windows { *App.Get() };
-    THostAddins Addins { *App.Get() };
     // Every hook call, in order.
     QStringList Calls;
     // Whether the host's updating was suspended at each ApplyCellStyle.
     QList<bool> SuspendedAtStyle;
 
-    void SetUp() override
+    void SetHooks(TAddinHooks &ioHooks) override
     {
-        ASSERT_TRUE(Sandbox.IsValid());
-        Windows.SetAddins(&Addins);
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
-                              [] { return new TAddinTaskPane; });
-        TAddinHooks &hooks = AddinHooks();
+        TAddinHooks &hooks = ioHooks;
         hooks.UpdateFilters = [this](TAddinTaskPane *iPane) {
             const TComPtr<IWorkbook> book = iPane->Workbook();
             Calls << QStringLiteral("UpdateFilters ") + (book ? book->Name() : QStringLiteral("-"));
@@ -144,22 +136,6 @@ protected:
             SuspendedAtStyle << (!App->ScreenUpdating() && !App->EnableEvents()
                                  && App->Calculation() == xlCalculationManual);
         };
-        Addin = CreateAddinObject();
-        ASSERT_TRUE(Addin);
-        ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
-        ASSERT_TRUE(AddinModule);
-    }
-
-    void TearDown() override
-    {
-        for (const QPointer<THostWindow> &window : Windows.Windows())
-            if (window)
-                window->Workbook()->SetSaved(true);
-        Windows.Exit();
-        Addins.End();
-        Addin = {};
-        AddinHooks() = TAddinHooks();
-        RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"), {});
     }
 
     static QString Name(TWorkspace *iWorkspace)
@@ -206,7 +182,6 @@ protected:
     }
 
     bool WizardResult = true;
-    TComPtr<IDispatch> Addin;
 };
 
 // The same, logged on to the stand-in server as the demo's administrator.
@@ -217,14 +192,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         TWorkspaceButtonsTest::SetUp();
-        AddinConnection->SetHost(FServer->Host());
-        AddinConnection->SetPort(FServer->Port());
-        AddinConnection->SetUser(QStringLiteral("Sys"));
-        AddinConnection->SetPassword(QString());
-        AddinConnection->SetDatabase(QStringLiteral("Demo"));
-        TModalResponderGuard guard(ModalDone(0));
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(guard.Shown().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
         ASSERT_TRUE(FServer->ClearLog());
         ASSERT_TRUE(QDir().mkpath(WorkingFolder));
     }
