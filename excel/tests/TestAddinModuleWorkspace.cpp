@@ -201,17 +201,10 @@ protected:
     // content of an upload is left out.
     static QList<QStringList> Requests()
     {
-        QList<QStringList> requests;
-        for (const QJsonValue &entry : FServer->RequestLog()) {
-            const QByteArray body
-                = QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1());
-            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
-            lines.removeIf([](const QString &iLine) {
-                return iLine.isEmpty() || iLine.startsWith(QStringLiteral("Uid="))
-                    || iLine.startsWith(QStringLiteral("TEXT="));
-            });
-            requests.append(lines);
-        }
+        QList<QStringList> requests = LoggedRequests(*FServer);
+        for (QStringList &request : requests)
+            request.removeIf(
+                [](const QString &iLine) { return iLine.startsWith(QStringLiteral("TEXT=")); });
         return requests;
     }
     static QStringList Commands()

@@ -8,7 +8,11 @@
 #include "core/logic/UtilConnection.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -27,4 +31,21 @@ inline void LogonAddin(const TServerFixture &iServer,
     TModalResponderGuard guard(ModalDone(0));
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(guard.Shown().isEmpty());
+}
+
+// The requests in iServer's log, oldest first, each as its lines without the session line and
+// without empty lines.
+inline QList<QStringList> LoggedRequests(TServerFixture &iServer)
+{
+    QList<QStringList> requests;
+    for (const QJsonValue &entry : iServer.RequestLog()) {
+        const QByteArray body
+            = QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1());
+        QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
+        lines.removeIf([](const QString &iLine) {
+            return iLine.isEmpty() || iLine.startsWith(QStringLiteral("Uid="));
+        });
+        requests.append(lines);
+    }
+    return requests;
 }
