@@ -13,7 +13,8 @@
 #include "excel/UtilAddinHooks.h"
 #include "excel/UtilManager.h"
 #include "excel/UtilRibbon.h"
-#include "excel/tests/support/AddinObject.h"
+#include "excel/tests/support/AddinLogon.h"
+#include "excel/tests/support/HostedAddin.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
@@ -30,8 +31,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -39,28 +38,16 @@
 
 namespace {
 
-const QString ProgId = QStringLiteral("MorvexAddin.CoMorvexAddin");
-
-class TModuleActionsTest : public TSuiteServerTest<>
+class TModuleActionsTest : public TSuiteServerTest<THostedAddinTest>
 {
 protected:
-    TTestSandbox Sandbox;
-    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
-    THostWindowSet Windows { *App.Get() };
-    THostAddins Addins { *App.Get() };
     // Every hook call, in order.
     QStringList Calls;
 
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
-        ASSERT_TRUE(Sandbox.IsValid());
-        Windows.SetAddins(&Addins);
-        RecordHooks();
-        Addin = CreateAddinObject();
-        ASSERT_TRUE(Addin);
-        ASSERT_TRUE(Addins.Attach(ProgId, Addin.Get())) << qPrintable(Addins.Messages().join('\n'));
-        ASSERT_TRUE(AddinModule);
+        ASSERT_NO_FATAL_FAILURE(THostedAddinTest::SetUp());
         AddinConnection->SetHost(FServer->Host());
         AddinConnection->SetPort(FServer->Port());
         AddinConnection->SetUser(QStringLiteral("Sys"));
@@ -69,69 +56,57 @@ protected:
         ASSERT_TRUE(FServer->ClearLog());
     }
 
-    void TearDown() override
+    // Every entry of the hook table notes its call.
+    void SetHooks(TAddinHooks &ioHooks) override
     {
-        for (const QPointer<THostWindow> &window : Windows.Windows())
-            if (window)
-                window->Workbook()->SetSaved(true);
-        Windows.Exit();
-        Addins.End();
-        Addin = {};
-        AddinHooks() = TAddinHooks();
-    }
-
-    // Every entry of the hook table notes its call with its arguments.
-    void RecordHooks()
-    {
-        TAddinHooks &hooks = AddinHooks();
         const auto note = [this](const QString &iCall) { Calls << iCall; };
-        hooks.RefreshWorkbooks = [note](bool iAutomatic, const QString &iInfo) {
+        ioHooks.RefreshWorkbooks = [note](bool iAutomatic, const QString &iInfo) {
             note(QStringLiteral("RefreshWorkbooks %1 %2").arg(int(iAutomatic)).arg(iInfo));
             return true;
         };
-        hooks.RefreshWorkbookCells
+        ioHooks.RefreshWorkbookCells
             = [note](const QString &iTag) { note(QStringLiteral("RefreshWorkbookCells ") + iTag); };
-        hooks.UpdateFilters = [note](TAddinTaskPane *) { note(QStringLiteral("UpdateFilters")); };
-        hooks.InsertObjectInCell = [note](const QString &, const QString &, bool, bool) {
+        ioHooks.UpdateFilters = [note](TAddinTaskPane *) { note(QStringLiteral("UpdateFilters")); };
+        ioHooks.InsertObjectInCell = [note](const QString &, const QString &, bool, bool) {
             note(QStringLiteral("InsertObjectInCell"));
             return true;
         };
-        hooks.ShowWorkspaceForm = [note] { note(QStringLiteral("ShowWorkspaceForm")); };
+        ioHooks.ShowWorkspaceForm = [note] { note(QStringLiteral("ShowWorkspaceForm")); };
         const auto filterForm = [note](const char *iName) {
             return [note, iName](TWorkspace *, TTableFilter *, bool, bool) {
                 note(QLatin1StringView(iName));
                 return true;
             };
         };
-        hooks.ShowNewItemsFilterForm = filterForm("ShowNewItemsFilterForm");
-        hooks.ShowNewTreeFilterForm = filterForm("ShowNewTreeFilterForm");
+        ioHooks.ShowNewItemsFilterForm = filterForm("ShowNewItemsFilterForm");
+        ioHooks.ShowNewTreeFilterForm = filterForm("ShowNewTreeFilterForm");
         const auto objectForm = [note](const char *iName) {
             return [note, iName](TWorkspace *, bool, bool) {
                 note(QLatin1StringView(iName));
                 return true;
             };
         };
-        hooks.ShowNewTableFilterForm = objectForm("ShowNewTableFilterForm");
-        hooks.ShowNewConsolidateFormulaForm = objectForm("ShowNewConsolidateFormulaForm");
-        hooks.ShowNewConsolidateRecordsForm = objectForm("ShowNewConsolidateRecordsForm");
-        hooks.ShowNewConsolidateRecordsWithTotalsForm
+        ioHooks.ShowNewTableFilterForm = objectForm("ShowNewTableFilterForm");
+        ioHooks.ShowNewConsolidateFormulaForm = objectForm("ShowNewConsolidateFormulaForm");
+        ioHooks.ShowNewConsolidateRecordsForm = objectForm("ShowNewConsolidateRecordsForm");
+        ioHooks.ShowNewConsolidateRecordsWithTotalsForm
             = objectForm("ShowNewConsolidateRecordsWithTotalsForm");
-        hooks.ShowNewConsolidateTreeForm = objectForm("ShowNewConsolidateTreeForm");
-        hooks.ShowInsertWorkspaceFilterForm = [note](TWorkspace *, IRange *) {
+        ioHooks.ShowNewConsolidateTreeForm = objectForm("ShowNewConsolidateTreeForm");
+        ioHooks.ShowInsertWorkspaceFilterForm = [note](TWorkspace *, IRange *) {
             note(QStringLiteral("ShowInsertWorkspaceFilterForm"));
         };
-        hooks.ShowInsertWorkspaceConsolidateForm
+        ioHooks.ShowInsertWorkspaceConsolidateForm
             = [note](TWorkspace *, IWorksheet *, IRange *, bool) {
                   note(QStringLiteral("ShowInsertWorkspaceConsolidateForm"));
               };
-        hooks.ShowInsertFunctionForm = [note] { note(QStringLiteral("ShowInsertFunctionForm")); };
-        hooks.ApplyCellStyle = [note](IRange *, int) { note(QStringLiteral("ApplyCellStyle")); };
-        hooks.ApplyCellStyleToSelection
+        ioHooks.ShowInsertFunctionForm = [note] { note(QStringLiteral("ShowInsertFunctionForm")); };
+        ioHooks.ApplyCellStyle = [note](IRange *, int) { note(QStringLiteral("ApplyCellStyle")); };
+        ioHooks.ApplyCellStyleToSelection
             = [note](int) { note(QStringLiteral("ApplyCellStyleToSelection")); };
-        hooks.MarkSelectionToHide = [note] { note(QStringLiteral("MarkSelectionToHide")); };
-        hooks.ShowHideMarkedCells = [note](bool) { note(QStringLiteral("ShowHideMarkedCells")); };
-        hooks.ClearSelectedCells = [note] { note(QStringLiteral("ClearSelectedCells")); };
-        hooks.SaveCellValues = [note](IWorksheet *, int &) {
+        ioHooks.MarkSelectionToHide = [note] { note(QStringLiteral("MarkSelectionToHide")); };
+        ioHooks.ShowHideMarkedCells = [note](bool) { note(QStringLiteral("ShowHideMarkedCells")); };
+        ioHooks.ClearSelectedCells = [note] { note(QStringLiteral("ClearSelectedCells")); };
+        ioHooks.SaveCellValues = [note](IWorksheet *, int &) {
             note(QStringLiteral("SaveCellValues"));
             return true;
         };
@@ -157,27 +132,11 @@ protected:
 
     static void Logon()
     {
-        TModalResponderGuard guard(ModalDone(0));
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(guard.Shown().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
         ASSERT_TRUE(FServer->ClearLog());
     }
 
-    // The requests since the log was cleared, as lines without the session line.
-    static QList<QStringList> Requests()
-    {
-        QList<QStringList> requests;
-        for (const QJsonValue &entry : FServer->RequestLog()) {
-            const QByteArray body
-                = QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1());
-            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
-            lines.removeIf([](const QString &iLine) {
-                return iLine.isEmpty() || iLine.startsWith(QStringLiteral("Uid="));
-            });
-            requests.append(lines);
-        }
-        return requests;
-    }
+    static QList<QStringList> Requests() { return LoggedRequests(*FServer); }
     static QStringList RequestCommands()
     {
         QStringList commands;
@@ -193,8 +152,6 @@ protected:
             texts << record.Text;
         return texts;
     }
-
-    TComPtr<IDispatch> Addin;
 };
 
 // --- Guards ----------------------------------------------------------------------------------
@@ -228,17 +185,53 @@ TEST_F(TModuleActionsTest, AFailingGuardShowsItsMessageAndNothingElseHappens)
     };
     const char *const book = "No workbook.";
     const char *const connected = "Not connected.";
+    const char *const space = "No workspace.";
+    // Nothing shown: the handler does nothing without a workbook.
+    const char *const silent = "";
     QList<TCase> cases;
-    // Workbook, connected.
-    for (const char *handler : { "ButtonUpdateRecalcClick" })
+    for (const char *handler : { "ButtonWorkspaceInsertFilterClick",
+                                 "ButtonWorkspaceInsertConsolidateClick",
+                                 "ButtonWorkspaceInsertCustomizeConsolidateClick" })
+        cases += rows(handler, book, connected, space);
+    for (const char *handler : { "ButtonFunctionInsertClick",
+                                 "ButtonUpdateRecalcClick",
+                                 "ButtonFileInsertDownloadFileClick",
+                                 "ButtonFileInsertCloseFileClick" })
         cases += rows(handler, book, connected, nullptr);
+    cases += rows("ButtonWorkspaceCustomizeClick", connected, connected, nullptr);
+    for (const char *handler : { "ButtonWorkspaceNewItemsFilterClick",
+                                 "ButtonWorkspaceNewTreeFilterClick",
+                                 "ButtonWorkspaceNewTableFilterClick",
+                                 "ButtonWorkspaceNewConsolidateFormulaClick",
+                                 "ButtonWorkspaceNewConsolidateRecordsClick",
+                                 "ButtonWorkspaceNewConsolidateRecordsWithTotalsClick",
+                                 "ButtonWorkspaceNewConsolidateTreeClick" })
+        cases += rows(handler, space, space, space);
+    for (const char *handler : { "ButtonFileUploadClick",
+                                 "ButtonCellsMarkClick",
+                                 "ButtonCellsHideClick",
+                                 "ButtonCellsShowClick",
+                                 "ButtonUpdateSaveCellValuesClick" })
+        cases += rows(handler, book, nullptr, nullptr);
+    for (const char *handler : { "ButtonFunctionReplaceActiveWorkbookClick",
+                                 "ButtonFunctionReplaceActiveWorksheetClick",
+                                 "ButtonFunctionReplaceActiveSelectionClick",
+                                 "ButtonFunctionRestoreActiveWorkbookClick",
+                                 "ButtonFunctionRestoreActiveWorksheetClick",
+                                 "ButtonFunctionRestoreActiveSelectionClick",
+                                 "ButtonCellsStyleNavigationBlue",
+                                 "ButtonCellsStyleNavigationGray",
+                                 "ButtonCellsClearClick",
+                                 "ButtonFileInsertQuitClick" })
+        cases += rows(handler, silent, nullptr, nullptr);
     for (const TGuardState state :
          { TGuardState::NoWorkbook, TGuardState::NotLoggedOn, TGuardState::NoWorkspace }) {
         for (const TCase &c : cases) {
             if (c.State != state)
                 continue;
-            SCOPED_TRACE(
-                QStringLiteral("%1 in state %2").arg(c.Handler).arg(int(c.State)).toStdString());
+            static const char *const stateNames[]
+                = { "no workbook", "not logged on", "no workspace" };
+            SCOPED_TRACE(std::string(c.Handler) + ", " + stateNames[int(c.State)]);
             if (AddinConnection->Active())
                 Disconnect();
             while (App->Workbooks()->Count() > 0) {
@@ -257,7 +250,8 @@ TEST_F(TModuleActionsTest, AFailingGuardShowsItsMessageAndNothingElseHappens)
             TModalResponderGuard guard(ModalDone(0));
             TShellRecorder shell;
             Click(QLatin1StringView(c.Handler));
-            EXPECT_EQ(Texts(guard), QStringList { QLatin1StringView(c.Message) });
+            const QString message = QLatin1StringView(c.Message);
+            EXPECT_EQ(Texts(guard), message.isEmpty() ? QStringList() : QStringList { message });
             EXPECT_EQ(Requests(), QList<QStringList>());
             EXPECT_EQ(Calls, QStringList());
             EXPECT_TRUE(shell.Calls().isEmpty());
