@@ -164,97 +164,87 @@ enum class TGuardState {
 
 TEST_F(TModuleActionsTest, AFailingGuardShowsItsMessageAndNothingElseHappens)
 {
-    struct TCase
-    {
-        const char *Handler;
-        TGuardState State;
-        const char *Message;
-    };
-    const auto rows = [](const char *iHandler,
-                         const char *iNoWorkbook,
-                         const char *iNotLoggedOn,
-                         const char *iNoWorkspace) {
-        QList<TCase> cases;
-        for (const auto &[state, message] :
-             { std::pair { TGuardState::NoWorkbook, iNoWorkbook },
-               std::pair { TGuardState::NotLoggedOn, iNotLoggedOn },
-               std::pair { TGuardState::NoWorkspace, iNoWorkspace } })
-            if (message)
-                cases.append({ iHandler, state, message });
-        return cases;
-    };
     const char *const book = "No workbook.";
     const char *const connected = "Not connected.";
     const char *const space = "No workspace.";
     // Nothing shown: the handler does nothing without a workbook.
     const char *const silent = "";
-    QList<TCase> cases;
-    for (const char *handler : { "ButtonWorkspaceInsertFilterClick",
-                                 "ButtonWorkspaceInsertConsolidateClick",
-                                 "ButtonWorkspaceInsertCustomizeConsolidateClick" })
-        cases += rows(handler, book, connected, space);
-    for (const char *handler : { "ButtonFunctionInsertClick",
-                                 "ButtonUpdateRecalcClick",
-                                 "ButtonFileInsertDownloadFileClick",
-                                 "ButtonFileInsertCloseFileClick" })
-        cases += rows(handler, book, connected, nullptr);
-    cases += rows("ButtonWorkspaceCustomizeClick", connected, connected, nullptr);
-    for (const char *handler : { "ButtonWorkspaceNewItemsFilterClick",
-                                 "ButtonWorkspaceNewTreeFilterClick",
-                                 "ButtonWorkspaceNewTableFilterClick",
-                                 "ButtonWorkspaceNewConsolidateFormulaClick",
-                                 "ButtonWorkspaceNewConsolidateRecordsClick",
-                                 "ButtonWorkspaceNewConsolidateRecordsWithTotalsClick",
-                                 "ButtonWorkspaceNewConsolidateTreeClick" })
-        cases += rows(handler, space, space, space);
-    for (const char *handler : { "ButtonFileUploadClick",
-                                 "ButtonCellsMarkClick",
-                                 "ButtonCellsHideClick",
-                                 "ButtonCellsShowClick",
-                                 "ButtonUpdateSaveCellValuesClick" })
-        cases += rows(handler, book, nullptr, nullptr);
-    for (const char *handler : { "ButtonFunctionReplaceActiveWorkbookClick",
-                                 "ButtonFunctionReplaceActiveWorksheetClick",
-                                 "ButtonFunctionReplaceActiveSelectionClick",
-                                 "ButtonFunctionRestoreActiveWorkbookClick",
-                                 "ButtonFunctionRestoreActiveWorksheetClick",
-                                 "ButtonFunctionRestoreActiveSelectionClick",
-                                 "ButtonCellsStyleNavigationBlue",
-                                 "ButtonCellsStyleNavigationGray",
-                                 "ButtonCellsClearClick",
-                                 "ButtonFileInsertQuitClick" })
-        cases += rows(handler, silent, nullptr, nullptr);
+    // The handlers of a row and what each state shows (null: the guards pass).
+    struct TRow
+    {
+        QStringList Handlers;
+        const char *Messages[3];
+    };
+    const TRow rows[] = {
+        { { "ButtonWorkspaceInsertFilterClick",
+            "ButtonWorkspaceInsertConsolidateClick",
+            "ButtonWorkspaceInsertCustomizeConsolidateClick" },
+          { book, connected, space } },
+        { { "ButtonFunctionInsertClick",
+            "ButtonUpdateRecalcClick",
+            "ButtonFileInsertDownloadFileClick",
+            "ButtonFileInsertCloseFileClick" },
+          { book, connected, nullptr } },
+        { { "ButtonWorkspaceCustomizeClick" }, { connected, connected, nullptr } },
+        { { "ButtonWorkspaceNewItemsFilterClick",
+            "ButtonWorkspaceNewTreeFilterClick",
+            "ButtonWorkspaceNewTableFilterClick",
+            "ButtonWorkspaceNewConsolidateFormulaClick",
+            "ButtonWorkspaceNewConsolidateRecordsClick",
+            "ButtonWorkspaceNewConsolidateRecordsWithTotalsClick",
+            "ButtonWorkspaceNewConsolidateTreeClick" },
+          { space, space, space } },
+        { { "ButtonFileUploadClick",
+            "ButtonCellsMarkClick",
+            "ButtonCellsHideClick",
+            "ButtonCellsShowClick",
+            "ButtonUpdateSaveCellValuesClick" },
+          { book, nullptr, nullptr } },
+        { { "ButtonFunctionReplaceActiveWorkbookClick",
+            "ButtonFunctionReplaceActiveWorksheetClick",
+            "ButtonFunctionReplaceActiveSelectionClick",
+            "ButtonFunctionRestoreActiveWorkbookClick",
+            "ButtonFunctionRestoreActiveWorksheetClick",
+            "ButtonFunctionRestoreActiveSelectionClick",
+            "ButtonCellsStyleNavigationBlue",
+            "ButtonCellsStyleNavigationGray",
+            "ButtonCellsClearClick",
+            "ButtonFileInsertQuitClick" },
+          { silent, nullptr, nullptr } },
+    };
+    static const char *const stateNames[] = { "no workbook", "not logged on", "no workspace" };
     for (const TGuardState state :
          { TGuardState::NoWorkbook, TGuardState::NotLoggedOn, TGuardState::NoWorkspace }) {
-        for (const TCase &c : cases) {
-            if (c.State != state)
+        for (const TRow &row : rows) {
+            if (!row.Messages[int(state)])
                 continue;
-            static const char *const stateNames[]
-                = { "no workbook", "not logged on", "no workspace" };
-            SCOPED_TRACE(std::string(c.Handler) + ", " + stateNames[int(c.State)]);
-            if (AddinConnection->Active())
-                Disconnect();
-            while (App->Workbooks()->Count() > 0) {
-                App->ActiveWorkbook()->SetSaved(true);
-                App->ActiveWorkbook()->Close();
-            }
-            if (state != TGuardState::NoWorkbook)
-                Windows.NewWorkbook();
-            if (state == TGuardState::NoWorkspace) {
-                ASSERT_NO_FATAL_FAILURE(Logon());
-            }
-            ASSERT_EQ(OpenWorkspaces->Count(), 0);
-            ASSERT_TRUE(FServer->ClearLog());
-            Calls.clear();
+            const QString message = QLatin1StringView(row.Messages[int(state)]);
+            for (const QString &handler : row.Handlers) {
+                SCOPED_TRACE(handler.toStdString() + ", " + stateNames[int(state)]);
+                if (AddinConnection->Active())
+                    Disconnect();
+                while (App->Workbooks()->Count() > 0) {
+                    App->ActiveWorkbook()->SetSaved(true);
+                    App->ActiveWorkbook()->Close();
+                }
+                if (state != TGuardState::NoWorkbook)
+                    Windows.NewWorkbook();
+                if (state == TGuardState::NoWorkspace) {
+                    ASSERT_NO_FATAL_FAILURE(Logon());
+                }
+                ASSERT_EQ(OpenWorkspaces->Count(), 0);
+                ASSERT_TRUE(FServer->ClearLog());
+                Calls.clear();
 
-            TModalResponderGuard guard(ModalDone(0));
-            TShellRecorder shell;
-            Click(QLatin1StringView(c.Handler));
-            const QString message = QLatin1StringView(c.Message);
-            EXPECT_EQ(Texts(guard), message.isEmpty() ? QStringList() : QStringList { message });
-            EXPECT_EQ(Requests(), QList<QStringList>());
-            EXPECT_EQ(Calls, QStringList());
-            EXPECT_TRUE(shell.Calls().isEmpty());
+                TModalResponderGuard guard(ModalDone(0));
+                TShellRecorder shell;
+                Click(handler);
+                EXPECT_EQ(Texts(guard),
+                          message.isEmpty() ? QStringList() : QStringList { message });
+                EXPECT_EQ(Requests(), QList<QStringList>());
+                EXPECT_EQ(Calls, QStringList());
+                EXPECT_TRUE(shell.Calls().isEmpty());
+            }
         }
     }
 }
