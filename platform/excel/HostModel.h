@@ -295,6 +295,17 @@ public:
     // and of every one that left it, whichever side added or closed it: the host's windows
     // follow the object model. Either may be empty.
     using TWorkbookHandler = std::function<void(THostWorkbook *iWorkbook)>;
+    // Told when the object model selected a range of iSheet (Range.Select), so that the
+    // sheet's window moves its cursor there.
+    void SetSelectHandler(std::function<void(THostWorksheet *iSheet)> iHandler)
+    {
+        FSelectHandler = std::move(iHandler);
+    }
+    void RaiseSelect(THostWorksheet *iSheet)
+    {
+        if (FSelectHandler)
+            FSelectHandler(iSheet);
+    }
     void SetWorkbookHandlers(TWorkbookHandler iAdded, TWorkbookHandler iClosed)
     {
         FWorkbookAdded = std::move(iAdded);
@@ -356,6 +367,7 @@ private:
     std::function<void()> FQuitHandler;
     TWorkbookHandler FWorkbookAdded;
     TWorkbookHandler FWorkbookClosed;
+    std::function<void(THostWorksheet *)> FSelectHandler;
     QChar FDecimal;
     QChar FThousands;
     int FLanguageId = 1033;

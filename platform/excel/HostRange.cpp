@@ -637,6 +637,7 @@ void THostRange::Select()
     THostWorksheet &sheet = Sheet();
     sheet.SetSelection(FAreas);
     sheet.Activate();
+    sheet.Application().RaiseSelect(&sheet);
 }
 
 const TCellFormat &THostRange::ReadFormat(int iEdge) const

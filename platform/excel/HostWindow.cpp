@@ -91,10 +91,12 @@ THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
     FGrid->horizontalHeader()->setDefaultSectionSize(80);
     FGrid->installEventFilter(this);
     connect(FGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        SelectionToSheet();
+        if (!FShowingSelection)
+            SelectionToSheet();
     });
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        SelectionToSheet();
+        if (!FShowingSelection)
+            SelectionToSheet();
     });
     // The outline gutters: above the column headers and left of the row headers.
     auto *sheetArea = new QGridLayout();
@@ -268,6 +270,33 @@ void THostWindow::SelectCell(int iRow, int iColumn)
     FGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     FGrid->scrollTo(index);
     SelectionToSheet();
+}
+
+void THostWindow::ShowSheetSelection()
+{
+    THostWorksheet *sheet = Sheet();
+    if (FEditing || !sheet || !sheet->Workbook() || sheet->Selection().isEmpty())
+        return;
+    // Rows and columns beyond the grid's extent are added first.
+    FModel->Refresh();
+    QItemSelection selection;
+    for (const TXlArea &area : sheet->Selection()) {
+        const QModelIndex first = FModel->index(area.Top - 1, area.Left - 1);
+        const QModelIndex last = FModel->index(std::min(area.Bottom, FModel->rowCount()) - 1,
+                                               std::min(area.Right, FModel->columnCount()) - 1);
+        if (first.isValid() && last.isValid())
+            selection.select(first, last);
+    }
+    const TXlArea &area = sheet->Selection().first();
+    const QModelIndex current = FModel->index(area.Top - 1, area.Left - 1);
+    if (!current.isValid())
+        return;
+    FShowingSelection = true;
+    FGrid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    FGrid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    FShowingSelection = false;
+    FGrid->scrollTo(current);
+    ShowActiveCell();
 }
 
 void THostWindow::SelectionToSheet()
@@ -522,11 +551,17 @@ THostWindowSet::THostWindowSet(THostApplication &iApplication)
                                          if (THostWindow *window = WindowOf(iWorkbook))
                                              window->WorkbookClosed();
                                      });
+    FApplication.SetSelectHandler([this](THostWorksheet *iSheet) {
+        if (THostWindow *window = WindowOf(iSheet->Workbook()))
+            if (window->Sheet() == iSheet)
+                window->ShowSheetSelection();
+    });
 }
 
 THostWindowSet::~THostWindowSet()
 {
     FApplication.SetWorkbookHandlers({}, {});
+    FApplication.SetSelectHandler({});
     SetAddins(nullptr);
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         delete window.data();

@@ -49,6 +49,8 @@ public:
 
     // 1-based; selects one cell and makes it active.
     void SelectCell(int iRow, int iColumn);
+    // The grid takes the sheet's selection, its first cell current (after Range.Select).
+    void ShowSheetSelection();
     void ShowSheet(int iIndex);
     // The cells or the sheets may have changed; nothing is drawn while ScreenUpdating is False.
     void Refresh();
@@ -98,6 +100,7 @@ private:
     QLineEdit *FSource = nullptr; // the editor of the running edit
     bool FEditing = false;
     bool FClosing = false;
+    bool FShowingSelection = false; // the grid follows the sheet, not the other way
     int FEditRow = 1;
     int FEditColumn = 1;
     std::vector<TAfterCellEdit> FAfterCellEdit;

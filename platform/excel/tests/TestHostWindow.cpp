@@ -321,6 +321,23 @@ TEST_F(THostWindowTest, ExitClosesEveryUnsavedWorkbookInOrder)
               QStringList({ "before-close Book1", "before-close Book2", "before-close Book2" }));
 }
 
+TEST_F(THostWindowTest, ObjectModelSelectMovesTheCursor)
+{
+    Window->SelectCell(1, 1);
+    App->ActiveSheet()->Range(QStringLiteral("C4"), QStringLiteral("D5"))->Select();
+    EXPECT_EQ(Window->Grid()->currentIndex(), Window->Model().index(3, 2));
+    const QModelIndexList selected = Window->Grid()->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 4);
+    EXPECT_TRUE(Window->Grid()->selectionModel()->isSelected(Window->Model().index(4, 3)));
+    // The sheet keeps the range as selected, its first cell active.
+    EXPECT_EQ(App->Selection()->Address(), QStringLiteral("$C$4:$D$5"));
+    EXPECT_EQ(App->ActiveCell()->Address(), QStringLiteral("$C$4"));
+
+    // The user's next click goes to the sheet as before.
+    Window->SelectCell(2, 2);
+    EXPECT_EQ(App->ActiveCell()->Address(), QStringLiteral("$B$2"));
+}
+
 TEST_F(THostWindowTest, WindowsFollowTheObjectModel)
 {
     QTemporaryDir dir;
