@@ -287,7 +287,7 @@ void THostWindow::ShowSheetSelection()
         if (first.isValid() && last.isValid())
             selection.select(first, last);
     }
-    const TXlArea &area = sheet->Selection().first();
+    const TXlArea area = sheet->Selection().first();
     const QModelIndex current = FModel->index(area.Top - 1, area.Left - 1);
     if (!current.isValid())
         return;
