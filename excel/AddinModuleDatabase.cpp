@@ -12,6 +12,7 @@
 #include "excel/UtilManager.h"
 #include "excel/UtilRibbonGuard.h"
 #include "platform/excel/ExcelObjects.h"
+#include "platform/excel/ExcelTypes.h"
 #include "platform/shell/Shell.h"
 #include "workspace/WorkspaceList.h"
 
@@ -39,8 +40,6 @@ QString ManagerProgram()
         return {};
     return dialog.selectedFiles().value(0);
 }
-
-constexpr int XlCalculationManual = -4135;
 
 } // namespace
 
@@ -75,7 +74,7 @@ void TAddinModule::ButtonUpdateRecalcClick(TRibbonControl &)
     const int calculation = application->Calculation();
     try {
         application->SetEnableEvents(false);
-        application->SetCalculation(XlCalculationManual);
+        application->SetCalculation(xlCalculationManual);
         // Every consolidation runs again, whatever Automatic Refresh says.
         if (OpenWorkspaces)
             OpenWorkspaces->Disconnect();
