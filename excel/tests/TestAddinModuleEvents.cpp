@@ -330,20 +330,7 @@ protected:
     }
 
     // The requests since the log was cleared, as lines without the session line.
-    static QList<QStringList> Requests()
-    {
-        QList<QStringList> requests;
-        for (const QJsonValue &entry : FServer->RequestLog()) {
-            const QByteArray body
-                = QByteArray::fromBase64(entry.toObject().value("Body").toString().toLatin1());
-            QStringList lines = QString::fromUtf8(body).split(QStringLiteral("\r\n"));
-            lines.removeIf([](const QString &iLine) {
-                return iLine.isEmpty() || iLine.startsWith(QStringLiteral("Uid="));
-            });
-            requests.append(lines);
-        }
-        return requests;
-    }
+    static QList<QStringList> Requests() { return LoggedRequests(*FServer); }
 
     // Posts 11024 for the logon's workbook text and delivers it; the messages shown.
     QStringList OpenLogonWorkbook(const QString &iWorkbook)

@@ -275,20 +275,22 @@ void THostWindow::SelectCell(int iRow, int iColumn)
 void THostWindow::ShowSheetSelection()
 {
     THostWorksheet *sheet = Sheet();
-    if (FEditing || !sheet || !sheet->Workbook() || sheet->Selection().isEmpty())
+    if (FEditing || !sheet || !sheet->Workbook())
+        return;
+    const QList<TXlArea> areas = sheet->Selection();
+    if (areas.isEmpty())
         return;
     // Rows and columns beyond the grid's extent are added first.
     FModel->Refresh();
     QItemSelection selection;
-    for (const TXlArea &area : sheet->Selection()) {
+    for (const TXlArea &area : areas) {
         const QModelIndex first = FModel->index(area.Top - 1, area.Left - 1);
         const QModelIndex last = FModel->index(std::min(area.Bottom, FModel->rowCount()) - 1,
                                                std::min(area.Right, FModel->columnCount()) - 1);
         if (first.isValid() && last.isValid())
             selection.select(first, last);
     }
-    const TXlArea area = sheet->Selection().first();
-    const QModelIndex current = FModel->index(area.Top - 1, area.Left - 1);
+    const QModelIndex current = FModel->index(areas.first().Top - 1, areas.first().Left - 1);
     if (!current.isValid())
         return;
     FShowingSelection = true;
