@@ -137,13 +137,7 @@ protected:
     }
 
     static QList<QStringList> Requests() { return LoggedRequests(*FServer); }
-    static QStringList RequestCommands()
-    {
-        QStringList commands;
-        for (const QStringList &request : Requests())
-            commands << request.value(0);
-        return commands;
-    }
+    static QStringList RequestCommands() { return LoggedCommands(*FServer); }
 
     static QStringList Texts(const TModalResponderGuard &iGuard)
     {

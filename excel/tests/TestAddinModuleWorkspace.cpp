@@ -207,13 +207,7 @@ protected:
                 [](const QString &iLine) { return iLine.startsWith(QStringLiteral("TEXT=")); });
         return requests;
     }
-    static QStringList Commands()
-    {
-        QStringList commands;
-        for (const QStringList &request : Requests())
-            commands << request.value(0);
-        return commands;
-    }
+    static QStringList Commands() { return LoggedCommands(*FServer); }
 
     static QString ServerFile(const QString &iPath)
     {

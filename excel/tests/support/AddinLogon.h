@@ -49,3 +49,12 @@ inline QList<QStringList> LoggedRequests(TServerFixture &iServer)
     }
     return requests;
 }
+
+// The first line of each request in iServer's log, oldest first.
+inline QStringList LoggedCommands(TServerFixture &iServer)
+{
+    QStringList commands;
+    for (const QStringList &request : LoggedRequests(iServer))
+        commands << request.value(0);
+    return commands;
+}
