@@ -44,24 +44,14 @@ TComPtr<IRange> ActiveSelection(IApplication *iApplication)
 template<typename TVisit> void ForEachSelectedArea(IApplication *iApplication, TVisit iVisit)
 {
     const TComPtr<IRange> selection = ActiveSelection(iApplication);
-    if (!selection || !ExcelUpdater)
+    if (!selection)
         return;
-    try {
-        ExcelUpdater->BeginUpdate();
-    } catch (const TExcelError &) {
-        return;
-    }
-    try {
+    RunInsideExcelUpdate(ExcelUpdater, [&] {
         const TComPtr<IAreas> areas = selection->Areas();
         const int count = areas->Count();
         for (int index = 1; index <= count; ++index)
             iVisit(areas->Item(index).Get());
-    } catch (const TExcelError &) {
-    }
-    try {
-        ExcelUpdater->EndUpdate();
-    } catch (const TExcelError &) {
-    }
+    });
 }
 
 } // namespace

@@ -72,33 +72,13 @@ bool ChooseServerWorkbook(const QString &iStart, bool iInsert, QString &oPath)
     return true;
 }
 
-// iWork between BeginUpdate and EndUpdate of the update guard; every error swallowed.
-template<typename TWork> void InsideExcelUpdate(TWork iWork)
-{
-    if (!ExcelUpdater)
-        return;
-    try {
-        ExcelUpdater->BeginUpdate();
-    } catch (const std::exception &) {
-        return;
-    }
-    try {
-        iWork();
-    } catch (const std::exception &) {
-    }
-    try {
-        ExcelUpdater->EndUpdate();
-    } catch (const std::exception &) {
-    }
-}
-
 // The cell action into the active cell with the marker style, the caption into the cell below
 // with the navigation blue style, and that cell selected. Nothing without an active cell.
 void InsertNavigationCells(const QString &iAction, const QString &iCaption)
 {
     if (!HasActiveWorkbook())
         return;
-    InsideExcelUpdate([&] {
+    RunInsideExcelUpdate(ExcelUpdater, [&] {
         const TComPtr<IRange> cell = ExcelApplication->ActiveCell();
         const TComPtr<IWorksheet> sheet = ExcelApplication->ActiveSheet();
         if (!cell || !sheet)

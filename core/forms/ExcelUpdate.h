@@ -4,6 +4,8 @@
 // calculation, events and screen updating and gives back what it found; inner pairs count.
 // It works on ExcelApplication as it is at each call; without one it only counts.
 
+#include <exception>
+
 class TExcelUpdate
 {
 public:
@@ -27,3 +29,24 @@ private:
     bool FEnableEvents = true;
     bool FScreenUpdating = true;
 };
+
+// Runs iWork inside one level of iUpdater with every error swallowed, the guard's own included;
+// the level is left whatever iWork does. Without an updater nothing runs.
+template<typename TWork> void RunInsideExcelUpdate(TExcelUpdate *iUpdater, TWork iWork)
+{
+    if (!iUpdater)
+        return;
+    try {
+        iUpdater->BeginUpdate();
+    } catch (const std::exception &) {
+        return;
+    }
+    try {
+        iWork();
+    } catch (const std::exception &) {
+    }
+    try {
+        iUpdater->EndUpdate();
+    } catch (const std::exception &) {
+    }
+}
