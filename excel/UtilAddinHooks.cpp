@@ -40,8 +40,7 @@ TAddinHooks &AddinHooks()
 
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo)
 {
-    const auto &hook = AddinHooks().RefreshWorkbooks;
-    return hook ? hook(iAutomatic, iInfo) : Unset("RefreshWorkbooks");
+    return CallBool(AddinHooks().RefreshWorkbooks, "RefreshWorkbooks", iAutomatic, iInfo);
 }
 
 bool CallInsertObjectInCell(const QString &iWorkspace,
@@ -49,9 +48,12 @@ bool CallInsertObjectInCell(const QString &iWorkspace,
                             bool iCustomize,
                             bool iFilterSelectionInCell)
 {
-    const auto &hook = AddinHooks().InsertObjectInCell;
-    return hook ? hook(iWorkspace, iObject, iCustomize, iFilterSelectionInCell)
-                : Unset("InsertObjectInCell");
+    return CallBool(AddinHooks().InsertObjectInCell,
+                    "InsertObjectInCell",
+                    iWorkspace,
+                    iObject,
+                    iCustomize,
+                    iFilterSelectionInCell);
 }
 
 bool CallRefreshWorkbookCells(const QString &iTag)
