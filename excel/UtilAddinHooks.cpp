@@ -1,6 +1,7 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelStyle.h"
 #include "excel/MorvexAddin_IMPL.h"
 
 namespace {
@@ -31,6 +32,13 @@ bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 }
 
 } // namespace
+
+TAddinHooks::TAddinHooks()
+    : ApplyCellStyle(
+        [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
+    , ApplyCellStyleToSelection([](int iStyle) { ::ApplyCellStyleToSelection(TCellStyle(iStyle)); })
+{
+}
 
 TAddinHooks &AddinHooks()
 {
