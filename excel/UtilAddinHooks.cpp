@@ -66,6 +66,23 @@ bool CallUpdateFilters(TAddinTaskPane *iPane)
     return CallVoid(AddinHooks().UpdateFilters, "UpdateFilters", iPane);
 }
 
+bool CallReceiveNotice(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo)
+{
+    return CallVoid(AddinHooks().ReceiveNotice,
+                    "ReceiveNotice",
+                    iPane,
+                    iKind,
+                    iSender,
+                    iParameter1,
+                    iParameter2,
+                    iNoticeInfo);
+}
+
 bool CallInputComment(TAddinTaskPane *iPane)
 {
     return CallVoid(AddinHooks().InputComment, "InputComment", iPane);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "excel/ExcelCells.h"
+#include "workspace/TypeNotice.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,6 +10,7 @@
 class IRange;
 class IWorksheet;
 class TAddinTaskPane;
+class TComponent;
 class TTableFilter;
 class TWorkspace;
 
@@ -20,6 +24,14 @@ struct TAddinHooks
     std::function<void(const QString &iTag)> RefreshWorkbookCells;
     // Filter pane (item 0's instances): rebuilds its filters; hands over a pending cell edit.
     std::function<void(TAddinTaskPane *iPane)> UpdateFilters;
+    // Hands a workspace notice to the pane (kind, sender, two parameters, info text).
+    std::function<void(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo)>
+        ReceiveNotice;
     std::function<void(TAddinTaskPane *iPane)> InputComment;
     std::function<void(TAddinTaskPane *iPane)> InputFormula;
     // Places a consolidation or a filter of an open workspace into the active cell.
@@ -55,13 +67,14 @@ struct TAddinHooks
     std::function<void()> ShowInsertFunctionForm;
 
     // Cell writer: styles 0 to 5 on a range or on every cell of the selection, hide marks,
-    // clearing the selection, saving a sheet's input cells (count of cells saved).
+    // clearing the selection, saving a sheet's input cells (count of cells saved; the real
+    // routine unless a test puts its own).
     std::function<void(IRange *iRange, int iStyle)> ApplyCellStyle;
     std::function<void(int iStyle)> ApplyCellStyleToSelection;
     std::function<void()> MarkSelectionToHide;
     std::function<void(bool iHide)> ShowHideMarkedCells;
     std::function<void()> ClearSelectedCells;
-    std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues;
+    std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues = ::SaveCellValues;
 };
 TAddinHooks &AddinHooks();
 
@@ -97,6 +110,12 @@ bool CallSaveCellValues(IWorksheet *iSheet, int &oCount);
 // True when the entry was set and ran.
 bool CallRefreshWorkbookCells(const QString &iTag);
 bool CallUpdateFilters(TAddinTaskPane *iPane);
+bool CallReceiveNotice(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo);
 bool CallInputComment(TAddinTaskPane *iPane);
 bool CallInputFormula(TAddinTaskPane *iPane);
 bool CallShowWorkspaceForm();
