@@ -134,3 +134,24 @@ bool HasActiveWorkbook()
     const TComPtr<IWorkbook> book = ExcelApplication->ActiveWorkbook();
     return !VarIsNothing(VarDispatch(book.Get()));
 }
+
+bool RefreshWorkbooks(bool iAutomatic, const QString &iInfo)
+{
+    Q_UNUSED(iAutomatic);
+    Q_UNUSED(iInfo);
+    return false;
+}
+
+void RefreshWorkbookCells(const QString &iTag)
+{
+    Q_UNUSED(iTag);
+}
+
+void ShowHideMarkedCells(bool iHide)
+{
+    Q_UNUSED(iHide);
+}
+
+void MarkSelectionToHide() { }
+
+void ClearSelectedCells() { }
