@@ -1,6 +1,7 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
 
 namespace {
@@ -36,6 +37,19 @@ TAddinHooks &AddinHooks()
 {
     static TAddinHooks hooks;
     return hooks;
+}
+
+void FillBuiltAddinHooks(TAddinHooks &ioHooks)
+{
+    const auto fill = [](auto &ioEntry, auto iRoutine) {
+        if (!ioEntry)
+            ioEntry = iRoutine;
+    };
+    fill(ioHooks.RefreshWorkbooks, &RefreshWorkbooks);
+    fill(ioHooks.RefreshWorkbookCells, &RefreshWorkbookCells);
+    fill(ioHooks.MarkSelectionToHide, &MarkSelectionToHide);
+    fill(ioHooks.ShowHideMarkedCells, &ShowHideMarkedCells);
+    fill(ioHooks.ClearSelectedCells, &ClearSelectedCells);
 }
 
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo)

@@ -77,6 +77,10 @@ struct TAddinHooks
     std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues = ::SaveCellValues;
 };
 TAddinHooks &AddinHooks();
+// Sets the entries whose routines are built (the refresh walk, hide marks, clearing the
+// selection) where ioHooks leaves them unset; the add-in's start calls it, after a test may
+// have put entries of its own.
+void FillBuiltAddinHooks(TAddinHooks &ioHooks);
 
 // The routine's result; false when its entry is unset.
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo);
