@@ -2,6 +2,7 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/WinMessage.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/TaskPaneFinder.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
@@ -46,10 +47,10 @@ void TExcelNotice::ReceiveNotice(TNoticeKind iKind,
         case nkCustomize:
         case nkFilterChange:
         case nkWorkspaceLoad:
-            CallRefreshWorkbooks(true, iNoticeInfo);
+            RefreshWorkbooks(true, iNoticeInfo);
             break;
         case nkFilterDelete:
-            CallRefreshWorkbooks(true, iNoticeInfo);
+            RefreshWorkbooks(true, iNoticeInfo);
             UpdateAllFilterTaskPanes();
             break;
         case nkNone:

@@ -1,6 +1,7 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelCells.h"
 #include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
 
@@ -50,6 +51,7 @@ void FillBuiltAddinHooks(TAddinHooks &ioHooks)
     fill(ioHooks.MarkSelectionToHide, &MarkSelectionToHide);
     fill(ioHooks.ShowHideMarkedCells, &ShowHideMarkedCells);
     fill(ioHooks.ClearSelectedCells, &ClearSelectedCells);
+    fill(ioHooks.SaveCellValues, &SaveCellValues);
 }
 
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo)

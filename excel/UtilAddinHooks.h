@@ -1,6 +1,5 @@
 #pragma once
 
-#include "excel/ExcelCells.h"
 #include "workspace/TypeNotice.h"
 
 #include <QString>
@@ -67,19 +66,18 @@ struct TAddinHooks
     std::function<void()> ShowInsertFunctionForm;
 
     // Cell writer: styles 0 to 5 on a range or on every cell of the selection, hide marks,
-    // clearing the selection, saving a sheet's input cells (count of cells saved; the real
-    // routine unless a test puts its own).
+    // clearing the selection, saving a sheet's input cells (count of cells saved).
     std::function<void(IRange *iRange, int iStyle)> ApplyCellStyle;
     std::function<void(int iStyle)> ApplyCellStyleToSelection;
     std::function<void()> MarkSelectionToHide;
     std::function<void(bool iHide)> ShowHideMarkedCells;
     std::function<void()> ClearSelectedCells;
-    std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues = ::SaveCellValues;
+    std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues;
 };
 TAddinHooks &AddinHooks();
 // Sets the entries whose routines are built (the refresh walk, hide marks, clearing the
-// selection) where ioHooks leaves them unset; the add-in's start calls it, after a test may
-// have put entries of its own.
+// selection, saving cell values) where ioHooks leaves them unset; the add-in's start calls it,
+// after a test may have put entries of its own.
 void FillBuiltAddinHooks(TAddinHooks &ioHooks);
 
 // The routine's result; false when its entry is unset.

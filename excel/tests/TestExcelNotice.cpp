@@ -142,6 +142,87 @@ TEST_F(TExcelNoticeTest, TheReceiverServesFromStartToEnd)
     EXPECT_TRUE(NoticeReceivers.isEmpty());
 }
 
+// Every kind in every state: the four kinds that change cells refresh only when logged on,
+// with Automatic Refresh and outside the list's update; a filter delete also rebuilds every
+// pane, refreshed or not; every pane then hears the notice, in index order.
+TEST_F(TExcelNoticeTest, EachKindRefreshesWhenItMayAndReachesEveryPaneAfterwards)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTwoWorkbooks());
+    TModalResponderGuard guard(ModalDone(QDialog::Accepted));
+    // Logged on first: the workspace stays open after the logoff.
+    for (const bool loggedOn : { true, false }) {
+        if (loggedOn) {
+            ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
+        } else {
+            Disconnect();
+        }
+        TWorkspace *sales = Sales();
+        ASSERT_TRUE(sales);
+        const QString text = Region()->CellText();
+        ASSERT_NE(text, Stale);
+        for (const bool automatic : { false, true }) {
+            for (const bool inUpdate : { false, true }) {
+                for (int kind = nkNone; kind <= nkWorkspaceNew; ++kind) {
+                    SCOPED_TRACE(QStringLiteral("%1 logged on %2 automatic %3 in update %4")
+                                     .arg(QLatin1StringView(NoticeKindNames[kind]))
+                                     .arg(loggedOn)
+                                     .arg(automatic)
+                                     .arg(inUpdate)
+                                     .toStdString());
+                    MarkerSheet->Range(QStringLiteral("E4"))->SetValue(Stale);
+                    AutomaticRefresh = automatic;
+                    Calls.clear();
+                    if (inUpdate)
+                        OpenWorkspaces->BeginUpdate();
+                    NoticeReceiver->ReceiveNotice(TNoticeKind(kind),
+                                                  sales,
+                                                  QStringLiteral("P1"),
+                                                  QStringLiteral("P2"),
+                                                  QStringLiteral("Info"));
+                    if (inUpdate)
+                        OpenWorkspaces->EndUpdate();
+
+                    const bool changesCells = kind == nkCustomize || kind == nkFilterChange
+                        || kind == nkFilterDelete || kind == nkWorkspaceLoad;
+                    const QString cell
+                        = changesCells && loggedOn && automatic && !inUpdate ? text : Stale;
+                    EXPECT_EQ(FilterCellText(), cell);
+                    QStringList calls;
+                    if (kind == nkFilterDelete)
+                        calls << "UpdateFilters Book1"
+                              << "UpdateFilters Book2";
+                    for (const char *book : { "Book1", "Book2" })
+                        calls << QStringList { QLatin1StringView(book),
+                                               QLatin1StringView(NoticeKindNames[kind]),
+                                               sales->Name(),
+                                               "P1",
+                                               "P2",
+                                               "Info",
+                                               cell }
+                                     .join(u' ');
+                    EXPECT_EQ(Calls, calls);
+                    EXPECT_FALSE(OpenWorkspaces->InUpdate());
+                    EXPECT_EQ(ExcelUpdater->UpdateCount(), 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Texts(guard), QStringList());
+
+    // Without a filter pane only the refresh happens.
+    ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
+    FilterTaskPaneItem->SetEnabled(false);
+    ASSERT_EQ(FilterTaskPaneItem->InstanceCount(), 0);
+    AutomaticRefresh = true;
+    for (const TNoticeKind kind : { nkFilterChange, nkFilterDelete }) {
+        MarkerSheet->Range(QStringLiteral("E4"))->SetValue(Stale);
+        Calls.clear();
+        NoticeReceiver->ReceiveNotice(kind, Sales(), QString(), QString(), QStringLiteral("Info"));
+        EXPECT_EQ(FilterCellText(), Region()->CellText()) << NoticeKindNames[kind];
+        EXPECT_EQ(Calls, QStringList()) << NoticeKindNames[kind];
+    }
+}
+
 // A pane that throws: its text is shown, the other pane still hears the notice and the change
 // that sent it is complete.
 TEST_F(TExcelNoticeTest, WhatAPaneThrowsIsShownAndTheChangeCompletes)
@@ -192,6 +273,7 @@ TEST_F(TExcelNoticeTest, AReceiverBeingFreedDoesNothing)
     ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
     ASSERT_TRUE(Sales());
     AutomaticRefresh = true;
+    MarkerSheet->Range(QStringLiteral("E4"))->SetValue(Stale);
     Calls.clear();
     TComponent::Free(new TLastNotice);
     EXPECT_EQ(Calls, QStringList());
