@@ -9,6 +9,7 @@
 #include "core/forms/UtilModal.h"
 #include "core/logic/UtilConnect.h"
 #include "core/logic/UtilConnection.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
 #include "excel/tests/support/AddinLogon.h"
@@ -254,6 +255,48 @@ TEST_F(TExcelNoticeTest, WhatAPaneThrowsIsShownAndTheChangeCompletes)
               Calls.filter(QRegularExpression("^Book2 ")).size());
     EXPECT_TRUE(Calls.last().startsWith("Book2 nkFilterName Area")) << qPrintable(Calls.last());
     EXPECT_EQ(Texts(guard).size(), 1 + Calls.size() / 2);
+}
+
+// A filter deleted while its marker is on a sheet: its notice comes while the filter is whole,
+// the walk writes its text once more, and nothing reads it after it has gone.
+TEST_F(TExcelNoticeTest, AFilterDeletedWhileItsMarkerIsOnASheet)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTwoWorkbooks());
+    ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
+    TFilter *region = Region();
+    ASSERT_TRUE(region);
+    AutomaticRefresh = true;
+    const QString text = region->CellText();
+    MarkerSheet->Range(QStringLiteral("E4"))->SetValue(Stale);
+    QStringList seen;
+    OnNotice = [&](TAddinTaskPane *, TNoticeKind iKind) {
+        if (iKind == nkFilterDelete)
+            seen << region->Name() + "=" + region->CellText();
+    };
+    Calls.clear();
+    TModalResponderGuard guard(ModalDone(QDialog::Accepted));
+    TComponent::Free(region);
+    OnNotice = nullptr;
+
+    EXPECT_EQ(FilterCellText(), text);
+    EXPECT_EQ(seen, QStringList({ "Region=" + text, "Region=" + text }));
+    const QStringList deletes
+        = Calls.filter(QRegularExpression("^(UpdateFilters|\\S+ nkFilterDelete)"));
+    ASSERT_EQ(deletes.size(), 4) << qPrintable(Calls.join("\n"));
+    EXPECT_EQ(deletes.mid(0, 2), QStringList({ "UpdateFilters Book1", "UpdateFilters Book2" }));
+    EXPECT_TRUE(deletes.at(2).startsWith("Book1 nkFilterDelete Region "))
+        << qPrintable(deletes.at(2));
+    EXPECT_TRUE(deletes.at(3).startsWith("Book2 nkFilterDelete Region "))
+        << qPrintable(deletes.at(3));
+    EXPECT_TRUE(deletes.at(3).endsWith(" " + text)) << qPrintable(deletes.at(3));
+    TWorkspaceControl *gone = nullptr;
+    EXPECT_FALSE(Sales()->FindWorkspaceControl(QStringLiteral("Region"), gone));
+    EXPECT_EQ(Texts(guard), QStringList());
+
+    // The marker names nothing now: a refresh leaves the cell below it alone.
+    MarkerSheet->Range(QStringLiteral("E4"))->SetValue(Stale);
+    EXPECT_TRUE(RefreshWorkbooks(false, QStringLiteral("Test")));
+    EXPECT_EQ(FilterCellText(), Stale);
 }
 
 // A receiver that is being freed hears nothing more: no refresh, no pane.
