@@ -9,13 +9,13 @@
 #include "core/logic/UtilTranslate.h"
 #include "excel/UtilCell.h"
 #include "platform/excel/HostModel.h"
-#include "tests/support/LogonServerFixture.h"
 #include "tests/support/PrintQt.h"
 #include "workspace/Consolidate.h"
 #include "workspace/FieldCollection.h"
 #include "workspace/Filter.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceList.h"
+#include "workspace/tests/support/ConsolidateServerFixture.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -26,15 +26,14 @@ namespace {
 
 // Logged on, with a headless host, an update guard and an empty workspace list in the add-in's
 // globals.
-class ExcelCells : public TLogonServerTest
+class ExcelCells : public ConsolidateServer
 {
 protected:
     void SetUp() override
     {
-        TLogonServerTest::SetUp();
+        ConsolidateServer::SetUp();
         if (HasFatalFailure())
             return;
-        Logon();
         FSavedWorkspaces = std::exchange(OpenWorkspaces, &FWorkspaces);
         FSavedApplication = std::exchange(ExcelApplication, App.Get());
         FSavedUpdater = std::exchange(ExcelUpdater, &FUpdater);
@@ -45,7 +44,7 @@ protected:
         ExcelUpdater = FSavedUpdater;
         ExcelApplication = FSavedApplication;
         OpenWorkspaces = FSavedWorkspaces;
-        TLogonServerTest::TearDown();
+        ConsolidateServer::TearDown();
     }
 
     static TComPtr<IRange> Cell(IWorksheet *iSheet, const char *iAddress)
