@@ -42,27 +42,26 @@ void TExcelNotice::ReceiveNotice(TNoticeKind iKind,
 {
     if (IsDestroying())
         return;
-    ShowErrors([&] {
-        switch (iKind) {
-        case nkCustomize:
-        case nkFilterChange:
-        case nkWorkspaceLoad:
-            RefreshWorkbooks(true, iNoticeInfo);
-            break;
-        case nkFilterDelete:
-            RefreshWorkbooks(true, iNoticeInfo);
-            UpdateAllFilterTaskPanes();
-            break;
-        case nkNone:
-        case nkConnect:
-        case nkDisconnect:
-        case nkFilterCaption:
-        case nkFilterName:
-        case nkLogon:
-        case nkWorkspaceNew:
-            break;
-        }
-    });
+    // The panes are rebuilt after a delete whatever the refresh gave.
+    switch (iKind) {
+    case nkCustomize:
+    case nkFilterChange:
+    case nkWorkspaceLoad:
+        ShowErrors([&] { RefreshWorkbooks(true, iNoticeInfo); });
+        break;
+    case nkFilterDelete:
+        ShowErrors([&] { RefreshWorkbooks(true, iNoticeInfo); });
+        ShowErrors([] { UpdateAllFilterTaskPanes(); });
+        break;
+    case nkNone:
+    case nkConnect:
+    case nkDisconnect:
+    case nkFilterCaption:
+    case nkFilterName:
+    case nkLogon:
+    case nkWorkspaceNew:
+        break;
+    }
     // Each pane on its own: one that fails leaves the others to follow the change. The count
     // is read at each step, for a pane may close a window.
     for (int index = 0; FilterTaskPaneItem && index < FilterTaskPaneItem->InstanceCount();
