@@ -10,8 +10,8 @@
 #include "core/logic/UtilNames.h"
 #include "core/logic/UtilString.h"
 #include "excel/ExcelCells.h"
+#include "excel/ExcelStyle.h"
 #include "excel/MorvexAddin_IMPL.h"
-#include "excel/UtilAddinHooks.h"
 #include "excel/UtilCell.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/ExcelObjects.h"
@@ -149,8 +149,6 @@ bool HasActiveWorkbook()
 namespace {
 
 const QLatin1StringView HideMark("<<Hide>>");
-// The cell style of object markers and hide marks.
-constexpr int MarkerCellStyle = 5;
 
 // Holds the open workspaces in update for its lifetime; the count nests.
 class TWorkspaceListUpdate
@@ -336,7 +334,7 @@ void MarkSelectionToHide()
             return;
         const auto mark = [](const TComPtr<IRange> &iCell) {
             iCell->SetValue(QString(HideMark));
-            CallApplyCellStyle(iCell.Get(), MarkerCellStyle);
+            ApplyCellStyle(iCell.Get(), csMarker);
         };
         const TComPtr<IAreas> areas = selection->Areas();
         const int areaCount = areas->Count();

@@ -1,6 +1,7 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelStyle.h"
 #include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
 
@@ -33,23 +34,22 @@ bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 
 } // namespace
 
+TAddinHooks::TAddinHooks()
+    : RefreshWorkbooks(::RefreshWorkbooks)
+    , RefreshWorkbookCells(::RefreshWorkbookCells)
+    , ApplyCellStyle(
+          [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
+    , ApplyCellStyleToSelection([](int iStyle) { ::ApplyCellStyleToSelection(TCellStyle(iStyle)); })
+    , MarkSelectionToHide(::MarkSelectionToHide)
+    , ShowHideMarkedCells(::ShowHideMarkedCells)
+    , ClearSelectedCells(::ClearSelectedCells)
+{
+}
+
 TAddinHooks &AddinHooks()
 {
     static TAddinHooks hooks;
     return hooks;
-}
-
-void FillBuiltAddinHooks(TAddinHooks &ioHooks)
-{
-    const auto fill = [](auto &ioEntry, auto iRoutine) {
-        if (!ioEntry)
-            ioEntry = iRoutine;
-    };
-    fill(ioHooks.RefreshWorkbooks, &RefreshWorkbooks);
-    fill(ioHooks.RefreshWorkbookCells, &RefreshWorkbookCells);
-    fill(ioHooks.MarkSelectionToHide, &MarkSelectionToHide);
-    fill(ioHooks.ShowHideMarkedCells, &ShowHideMarkedCells);
-    fill(ioHooks.ClearSelectedCells, &ClearSelectedCells);
 }
 
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo)
