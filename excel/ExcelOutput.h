@@ -5,15 +5,12 @@
 // The object model's errors propagate; nothing here suspends calculation or events.
 
 #include "core/logic/TypeDeclarations.h"
+#include "excel/ExcelStyle.h" // OutputMarkerColor, drawn by SetOutlineBorders
 
 class IRange;
 class IWorkbook;
 class IWorksheet;
 class TConsolidate;
-
-// The border colour of every range a rendering writes (red, green and blue 1): how the next
-// rendering finds the block. Ordinary black (0) is no marker.
-constexpr int OutputMarkerColor = 65793;
 
 // True when a rendered block starts at (iRow, iColumn): the left edges down its first column and
 // the top edges along its first row carry the marker, the start cell's both. Then oLastRow and
