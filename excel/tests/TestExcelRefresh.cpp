@@ -20,6 +20,7 @@
 #include "platform/excel/formula/tests/support/TrackFunctions.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/SuiteServer.h"
+#include "workspace/tests/support/TestObjects.h"
 #include "workspace/Filter.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceList.h"
@@ -29,6 +30,34 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Starts an automatic refresh for every notice that asks for one, as the add-in's receiver does,
+// and notes each with the refresh's answer.
+class TRefreshingReceiver : public TWorkspaceControl
+{
+public:
+    TRefreshingReceiver()
+        : TWorkspaceControl(nullptr)
+    {
+    }
+    void ReceiveNotice(TNoticeKind iKind,
+                       TComponent *,
+                       const QString &,
+                       const QString &,
+                       const QString &iNoticeInfo) override
+    {
+        if (iKind != nkWorkspaceLoad && iKind != nkFilterChange && iKind != nkCustomize)
+            return;
+        const bool refreshed = RefreshWorkbooks(true, iNoticeInfo);
+        Notices << QStringLiteral("%1 %2").arg(QLatin1StringView(NoticeKindNames[iKind]),
+                                               refreshed ? "refreshed" : "refused");
+    }
+
+    QStringList Notices;
+
+protected:
+    ~TRefreshingReceiver() override = default;
+};
 
 const QString SalesFilter = QStringLiteral("<<Filter#Sales=Region>>");
 
@@ -257,6 +286,32 @@ TEST_F(TRefreshTest, WalkRewritesFilterMarkersAndLeavesEverythingElseAlone)
         << "the customise marker's workspace is loaded";
     EXPECT_EQ(Tracker->Calls, QStringList { "J9" }) << "one full recalculation at the end";
     ExpectHostRestored(xlCalculationAutomatic, true, false);
+}
+
+// A new chart's walk starts outside RefreshWorkbooks. A marker that loads its workspace makes the
+// workspace announce the load; the refresh that notice asks for must not run inside the walk.
+TEST_F(TRefreshTest, AWorkspaceLoadedDuringAWalkStartsNoNestedRefresh)
+{
+    ASSERT_NO_FATAL_FAILURE(Logon());
+    ASSERT_FALSE(OpenWorkspaces->FindWorkspace(QStringLiteral("Sales")));
+    auto *receiver = new TRefreshingReceiver;
+    const TReceiverGuard receivers(TWorkspaceControlArray { receiver });
+    const TComPtr<IWorksheet> sheet = Sheet(NewBook());
+    Put(sheet, "B3", SalesFilter);
+    Put(sheet, "B4", QStringLiteral("stale"));
+    Put(sheet, "B10", SalesFilter);
+    Put(sheet, "B11", QStringLiteral("stale"));
+    sheet->Range(QStringLiteral("C1"))->SetFormula(QStringLiteral("=TRACK(\"C1\",1)"));
+    Tracker->Calls.clear();
+
+    RefreshWorkbookCells(QStringLiteral("NewChart"));
+    EXPECT_EQ(receiver->Notices, QStringList { "nkWorkspaceLoad refused" });
+    EXPECT_EQ(Tracker->Calls, QStringList { "C1" }) << "one walk, one recalculation";
+    EXPECT_EQ(At(sheet, "B4").toString(), RegionText());
+    EXPECT_EQ(At(sheet, "B11").toString(), RegionText());
+    EXPECT_EQ(RequestsNaming(QStringLiteral("Sales")), 2) << "CHECK FILE and GET FILE, once";
+    ExpectHostRestored(xlCalculationAutomatic, true, true);
+    TComponent::Free(receiver);
 }
 
 TEST_F(TRefreshTest, SelectionMovesToA1OnlyWhenTheActiveSheetHoldsAShape)
