@@ -26,3 +26,7 @@ public:
 protected:
     ~TExcelNotice() override;
 };
+
+// Makes the start of the add-in's global state create a TExcelNotice as NoticeReceiver; the
+// library calls it when it loads.
+bool RegisterExcelNotice();

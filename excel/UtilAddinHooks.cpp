@@ -1,6 +1,7 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelCells.h"
 #include "excel/ExcelStyle.h"
 #include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
@@ -43,6 +44,7 @@ TAddinHooks::TAddinHooks()
     , MarkSelectionToHide(::MarkSelectionToHide)
     , ShowHideMarkedCells(::ShowHideMarkedCells)
     , ClearSelectedCells(::ClearSelectedCells)
+    , SaveCellValues(::SaveCellValues)
 {
 }
 
@@ -78,6 +80,23 @@ bool CallRefreshWorkbookCells(const QString &iTag)
 bool CallUpdateFilters(TAddinTaskPane *iPane)
 {
     return CallVoid(AddinHooks().UpdateFilters, "UpdateFilters", iPane);
+}
+
+bool CallReceiveNotice(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo)
+{
+    return CallVoid(AddinHooks().ReceiveNotice,
+                    "ReceiveNotice",
+                    iPane,
+                    iKind,
+                    iSender,
+                    iParameter1,
+                    iParameter2,
+                    iNoticeInfo);
 }
 
 bool CallInputComment(TAddinTaskPane *iPane)
