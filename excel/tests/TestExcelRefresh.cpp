@@ -11,12 +11,16 @@
 #include "core/logic/UtilConnect.h"
 #include "core/logic/UtilConnection.h"
 #include "excel/MorvexAddin_IMPL.h"
+#include "excel/UtilRibbon.h"
+#include "excel/WinItemsFilter.h"
 #include "excel/tests/support/AddinLogon.h"
+#include "excel/tests/support/FilterDialogServer.h"
 #include "excel/tests/support/HostedAddin.h"
 #include "excel/tests/support/SheetSnapshot.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
+#include "platform/grid/GridView.h"
 #include "platform/excel/formula/tests/support/TrackFunctions.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/SuiteServer.h"
@@ -25,6 +29,8 @@
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceList.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -71,7 +77,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         ASSERT_NO_FATAL_FAILURE(THostedAddinTest::SetUp());
         App->Engine().AddFunctionLibrary(Tracker);
-        AutomaticRefresh = true;
     }
 
     void TearDown() override
@@ -98,6 +103,17 @@ protected:
         for (const QStringList &request : Requests())
             count += request.join(u'\n').contains(iText) ? 1 : 0;
         return count;
+    }
+
+    // The TABLE lines of the logged requests, in request order: which consolidation ran when.
+    static QStringList RequestedTables()
+    {
+        QStringList tables;
+        for (const QStringList &request : Requests())
+            for (const QString &line : request)
+                if (line.startsWith(QStringLiteral("TABLE=")))
+                    tables << line;
+        return tables;
     }
 
     // A new workbook with iSheets worksheets; the first is active.
@@ -145,6 +161,66 @@ protected:
         EXPECT_FALSE(OpenWorkspaces->InUpdate());
     }
 };
+
+// --- The new user's road -------------------------------------------------------------------
+
+// Markers typed into a new workbook, Logon, and a filter changed in its dialog: the cells follow
+// without Recalc.
+TEST_F(TRefreshTest, AFilterChangedInItsDialogShowsNewNumbersInTheSheet)
+{
+    AddinConnection->SetHost(FServer->Host());
+    AddinConnection->SetPort(FServer->Port());
+    AddinConnection->SetUser(QStringLiteral("Sys"));
+    AddinConnection->SetDatabase(QStringLiteral("Demo"));
+    THostWindow *window = Windows.NewWorkbook();
+    ASSERT_TRUE(window->TypeIntoCell(3, 2, QStringLiteral("<<Consolidate#Sales=SalesByRegion>>")));
+    ASSERT_TRUE(window->TypeIntoCell(3, 5, SalesFilter));
+    const TComPtr<IWorksheet> sheet = window->Workbook()->ActiveSheet();
+    const auto block = [&] {
+        QStringList cells;
+        for (const char *cell : { "B4", "C4", "B5", "C5", "B6", "C6", "E4" })
+            cells << QStringLiteral("%1 %2").arg(QLatin1StringView(cell),
+                                                 At(sheet, cell).toString());
+        return cells;
+    };
+
+    {
+        TRibbonControl *logon = nullptr;
+        ASSERT_TRUE(FindRibbonControl(
+            AddinModule->RibbonWalk(), QStringLiteral("ButtonDatabaseLogon"), logon));
+        TModalResponderGuard guard(ModalClick(QStringLiteral("ButtonOk")));
+        AddinModule->RibbonClick(logon->OnAction, *logon);
+        ASSERT_TRUE(AddinConnection->Active());
+    }
+    EXPECT_EQ(block(),
+              QStringList({ "B4 Region",
+                            "C4 Amount",
+                            "B5 DE",
+                            "C5 440",
+                            "B6 FR",
+                            "C6 600",
+                            "E4 Region: DE, FR" }));
+
+    // The filter's dialog from the cell under its marker: DE unticked, OK.
+    TModalResponderGuard guard([](QDialog *iDialog) {
+        auto *form = qobject_cast<TWinItemsFilterForm *>(iDialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        TGridTableView *view = form->GridItemsView;
+        for (int record = 0; record < view->RecordCount(); ++record)
+            if (view->Value(record, form->GridItemsViewItem).toString() == QStringLiteral("DE"))
+                ClickInView(view,
+                            view->visualRect(view->model()->index(view->RowOfRecord(record), 1)));
+        form->ButtonOk->click();
+        return form->result();
+    });
+    EXPECT_FALSE(window->DoubleClickCell(4, 5));
+    ASSERT_EQ(guard.Shown().size(), 1);
+    EXPECT_EQ(guard.Shown().front().FormName, QStringLiteral("WinItemsFilterForm"));
+    EXPECT_EQ(block(),
+              QStringList(
+                  { "B4 Region", "C4 Amount", "B5 FR", "C5 600", "B6 ", "C6 ", "E4 Region: FR" }));
+}
 
 // --- RefreshWorkbooks ------------------------------------------------------------------------
 
@@ -294,24 +370,84 @@ TEST_F(TRefreshTest, AWorkspaceLoadedDuringAWalkStartsNoNestedRefresh)
 {
     ASSERT_NO_FATAL_FAILURE(Logon());
     ASSERT_FALSE(OpenWorkspaces->FindWorkspace(QStringLiteral("Sales")));
+    // On, so that only the walk's hold can refuse the refresh the load asks for.
+    AutomaticRefresh = true;
     auto *receiver = new TRefreshingReceiver;
     const TReceiverGuard receivers(TWorkspaceControlArray { receiver });
+    const QString upper = QStringLiteral("<<Consolidate#Sales=SalesByRegion>>");
+    const QString lower = QStringLiteral("<<Consolidate#Sales=PlanRecords>>");
     const TComPtr<IWorksheet> sheet = Sheet(NewBook());
-    Put(sheet, "B3", SalesFilter);
-    Put(sheet, "B4", QStringLiteral("stale"));
-    Put(sheet, "B10", SalesFilter);
-    Put(sheet, "B11", QStringLiteral("stale"));
+    Put(sheet, "B3", upper);
+    Put(sheet, "B10", lower);
+    Put(sheet, "E3", SalesFilter);
+    Put(sheet, "E4", QStringLiteral("stale"));
     sheet->Range(QStringLiteral("C1"))->SetFormula(QStringLiteral("=TRACK(\"C1\",1)"));
     Tracker->Calls.clear();
 
     RefreshWorkbookCells(QStringLiteral("NewChart"));
     EXPECT_EQ(receiver->Notices, QStringList { "nkWorkspaceLoad refused" });
     EXPECT_EQ(Tracker->Calls, QStringList { "C1" }) << "one walk, one recalculation";
-    EXPECT_EQ(At(sheet, "B4").toString(), RegionText());
-    EXPECT_EQ(At(sheet, "B11").toString(), RegionText());
-    EXPECT_EQ(RequestsNaming(QStringLiteral("Sales")), 2) << "CHECK FILE and GET FILE, once";
+    EXPECT_EQ(RequestedTables(), QStringList({ "TABLE=[Plan]", "TABLE=[Sales]" }));
+    // Each block under its marker, the lower one moved down by the upper block's three rows,
+    // and nothing rendered at the lower marker's old place.
+    EXPECT_EQ(At(sheet, "B4").toString(), QStringLiteral("Region"));
+    EXPECT_EQ(At(sheet, "B13").toString(), lower);
+    EXPECT_EQ(At(sheet, "B14").toString(), QStringLiteral("Region"));
+    for (int row = 7; row <= 12; ++row)
+        EXPECT_FALSE(sheet->Cells(row, 2)->Value().isValid()) << "row " << row;
+    EXPECT_EQ(At(sheet, "E4").toString(), RegionText());
     ExpectHostRestored(xlCalculationAutomatic, true, true);
     TComponent::Free(receiver);
+}
+
+TEST_F(TRefreshTest, StackedConsolidationsRenderLowerFirstAndTheUpperBlockPushesTheLowerDown)
+{
+    ASSERT_NO_FATAL_FAILURE(Logon());
+    // The upper block is the wider one, so that its rows move every column of the lower one.
+    const QString upper = QStringLiteral("<<Consolidate#Sales=PlanRecords>>");
+    const QString lower = QStringLiteral("<<Consolidate#Sales=SalesByRegion>>");
+    const TComPtr<IWorksheet> sheet = Sheet(NewBook());
+    Put(sheet, "B3", upper);
+    // The last used row: its block lands below the used range.
+    Put(sheet, "B5", lower);
+    Put(sheet, "A5", QStringLiteral("left of it"));
+    sheet->Range(QStringLiteral("G1"))->SetFormula(QStringLiteral("=TRACK(\"G1\",E5)"));
+    Tracker->Calls.clear();
+
+    RefreshWorkbookCells(QStringLiteral("Test"));
+
+    EXPECT_EQ(RequestedTables(), QStringList({ "TABLE=[Sales]", "TABLE=[Plan]" }))
+        << "the lower marker first";
+    // The upper block (header and four records, rows 4 to 8) under its marker; the lower marker
+    // moved from row 5 by those five rows, its block under it; the cell left of them stays.
+    QStringList cells;
+    for (const char *cell :
+         { "B3", "B4", "E4", "B8", "E8", "B9", "B10", "B11", "C11", "B12", "C12", "B13", "A5" })
+        cells << QStringLiteral("%1 %2").arg(QLatin1StringView(cell), At(sheet, cell).toString());
+    EXPECT_EQ(cells,
+              QStringList({ "B3 " + upper,
+                            "B4 Region",
+                            "E4 Budget",
+                            "B8 US",
+                            "E8 600",
+                            "B9 ",
+                            "B10 " + lower,
+                            "B11 Region",
+                            "C11 Amount",
+                            "B12 DE",
+                            "C12 440",
+                            "B13 FR",
+                            "A5 left of it" }));
+    const QStringList after = SheetSnapshot(sheet.Get());
+    // The formula on a rendered cell, once, after everything was written.
+    EXPECT_EQ(Tracker->Calls, QStringList { "G1" });
+    EXPECT_EQ(At(sheet, "G1"), QVariant(500.0));
+
+    // Again: the same blocks at the same places, nothing requested (the results are kept).
+    ASSERT_TRUE(FServer->ClearLog());
+    RefreshWorkbookCells(QStringLiteral("Test"));
+    EXPECT_EQ(SheetSnapshot(sheet.Get()), after);
+    EXPECT_EQ(Requests(), QList<QStringList>());
 }
 
 TEST_F(TRefreshTest, SelectionMovesToA1OnlyWhenTheActiveSheetHoldsAShape)
