@@ -10,12 +10,14 @@
 #include "core/logic/UtilNames.h"
 #include "core/logic/UtilString.h"
 #include "excel/ExcelCells.h"
+#include "excel/ExcelConsolidate.h"
+#include "excel/ExcelStyle.h"
 #include "excel/MorvexAddin_IMPL.h"
-#include "excel/UtilAddinHooks.h"
 #include "excel/UtilCell.h"
 #include "platform/com/ComVariant.h"
 #include "platform/excel/ExcelObjects.h"
 #include "platform/excel/ExcelTypes.h"
+#include "workspace/Consolidate.h"
 #include "workspace/Filter.h"
 #include "workspace/UtilWorkspaceCommand.h"
 #include "workspace/WorkspaceList.h"
@@ -149,8 +151,6 @@ bool HasActiveWorkbook()
 namespace {
 
 const QLatin1StringView HideMark("<<Hide>>");
-// The cell style of object markers and hide marks.
-constexpr int MarkerCellStyle = 5;
 
 // Holds the open workspaces in update for its lifetime; the count nests.
 class TWorkspaceListUpdate
@@ -212,8 +212,10 @@ void RefreshCell(IWorkbook *iBook,
     QString path;
     if (!ParseCellAction(text, &ioMissing, action, workspace, object, path))
         return;
-    Q_UNUSED(iBook);
-    if (action == caFilter) {
+    if (action == caConsolidate) {
+        if (auto *consolidate = dynamic_cast<TConsolidate *>(object))
+            WriteConsolidate(consolidate, text, iBook, iSheet, iRow, iColumn);
+    } else if (action == caFilter) {
         if (auto *filter = dynamic_cast<TFilter *>(object))
             WriteFilterCellText(iSheet, filter, iRow, iColumn);
     }
@@ -249,7 +251,7 @@ bool IsHideMark(const QVariant &iValue)
 {
     if (iValue.metaType().id() != QMetaType::QString)
         return false;
-    return CellValueToText(iValue).trimmed().compare(HideMark, Qt::CaseInsensitive) == 0;
+    return CellValueToText(iValue).trimmed().toUpper() == QLatin1StringView("<<HIDE>>");
 }
 
 } // namespace
@@ -336,7 +338,7 @@ void MarkSelectionToHide()
             return;
         const auto mark = [](const TComPtr<IRange> &iCell) {
             iCell->SetValue(QString(HideMark));
-            CallApplyCellStyle(iCell.Get(), MarkerCellStyle);
+            ApplyCellStyle(iCell.Get(), csMarker);
         };
         const TComPtr<IAreas> areas = selection->Areas();
         const int areaCount = areas->Count();

@@ -6,7 +6,6 @@
 #include "excel/ExcelNotice.h"
 #include "excel/ObjectTaskPane.h"
 #include "excel/TypeTaskPane.h"
-#include "excel/UtilAddinHooks.h"
 #include "excel/UtilColorSchema.h"
 #include "platform/com/ComVariant.h"
 #include "workspace/UtilGlobalState.h"
@@ -292,8 +291,6 @@ void TAddinModule::Initialize()
         LanguageWord(language ? language->LanguageID(LanguageIdUserInterface) : 0));
     // 7.
     FStyleModule->LoadSkin(ColorSchemaToSkinName(FSite ? FSite->ColorScheme() : 0));
-    // The routines that are built answer the hook table's calls.
-    FillBuiltAddinHooks(AddinHooks());
     // 8.
     InitializeGlobals();
     FGlobalsCreated = true;

@@ -2,6 +2,7 @@
 
 #include "core/forms/UtilGlobals.h"
 #include "excel/ExcelCells.h"
+#include "excel/ExcelStyle.h"
 #include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
 
@@ -34,24 +35,23 @@ bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 
 } // namespace
 
+TAddinHooks::TAddinHooks()
+    : RefreshWorkbooks(::RefreshWorkbooks)
+    , RefreshWorkbookCells(::RefreshWorkbookCells)
+    , ApplyCellStyle(
+          [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
+    , ApplyCellStyleToSelection([](int iStyle) { ::ApplyCellStyleToSelection(TCellStyle(iStyle)); })
+    , MarkSelectionToHide(::MarkSelectionToHide)
+    , ShowHideMarkedCells(::ShowHideMarkedCells)
+    , ClearSelectedCells(::ClearSelectedCells)
+    , SaveCellValues(::SaveCellValues)
+{
+}
+
 TAddinHooks &AddinHooks()
 {
     static TAddinHooks hooks;
     return hooks;
-}
-
-void FillBuiltAddinHooks(TAddinHooks &ioHooks)
-{
-    const auto fill = [](auto &ioEntry, auto iRoutine) {
-        if (!ioEntry)
-            ioEntry = iRoutine;
-    };
-    fill(ioHooks.RefreshWorkbooks, &RefreshWorkbooks);
-    fill(ioHooks.RefreshWorkbookCells, &RefreshWorkbookCells);
-    fill(ioHooks.MarkSelectionToHide, &MarkSelectionToHide);
-    fill(ioHooks.ShowHideMarkedCells, &ShowHideMarkedCells);
-    fill(ioHooks.ClearSelectedCells, &ClearSelectedCells);
-    fill(ioHooks.SaveCellValues, &SaveCellValues);
 }
 
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo)

@@ -18,6 +18,9 @@ class TWorkspace;
 // nothing, gives false and writes one line naming the routine to the host's log.
 struct TAddinHooks
 {
+    // The entries of the units built so far filled, the others unset.
+    TAddinHooks();
+
     // Refresh walk: the guarded refresh (automatic flag, info text) and the unguarded one.
     std::function<bool(bool iAutomatic, const QString &iInfo)> RefreshWorkbooks;
     std::function<void(const QString &iTag)> RefreshWorkbookCells;
@@ -65,8 +68,9 @@ struct TAddinHooks
     // The worksheet-function chooser.
     std::function<void()> ShowInsertFunctionForm;
 
-    // Cell writer: styles 0 to 5 on a range or on every cell of the selection, hide marks,
-    // clearing the selection, saving a sheet's input cells (count of cells saved).
+    // Cell writer: styles 0 to 5 on a range or on every cell of the selection (filled by the
+    // cell styles), hide marks, clearing the selection, saving a sheet's input cells (count of
+    // cells saved).
     std::function<void(IRange *iRange, int iStyle)> ApplyCellStyle;
     std::function<void(int iStyle)> ApplyCellStyleToSelection;
     std::function<void()> MarkSelectionToHide;
@@ -75,10 +79,6 @@ struct TAddinHooks
     std::function<bool(IWorksheet *iSheet, int &oCount)> SaveCellValues;
 };
 TAddinHooks &AddinHooks();
-// Sets the entries whose routines are built (the refresh walk, hide marks, clearing the
-// selection, saving cell values) where ioHooks leaves them unset; the add-in's start calls it,
-// after a test may have put entries of its own.
-void FillBuiltAddinHooks(TAddinHooks &ioHooks);
 
 // The routine's result; false when its entry is unset.
 bool CallRefreshWorkbooks(bool iAutomatic, const QString &iInfo);

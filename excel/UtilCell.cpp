@@ -124,7 +124,7 @@ bool ParseCellMarker(const QString &iText, TCellAction &oAction, QString &oArgum
     if (!iText.startsWith(QLatin1StringView("<<")) || iText.size() < 4
         || iText.indexOf(QLatin1StringView(">>")) != iText.size() - 2)
         return false;
-    if (iText.trimmed().compare(QLatin1StringView("<<HIDE>>"), Qt::CaseInsensitive) == 0)
+    if (iText.trimmed().toUpper() == QLatin1StringView("<<HIDE>>"))
         return false;
     const QString inside = iText.mid(2, iText.size() - 4);
     const qsizetype hash = inside.indexOf(u'#');

@@ -108,6 +108,9 @@ public:
 
     void ClearLoadedFieldItems() { FLoadedFieldItems.clear(); }
     void AddLoadedFieldItem(TFieldItem *iFieldItem) { FLoadedFieldItems.append(iFieldItem); }
+    // The state alone, with no run and no notice: for a result that the caller put into
+    // Command's table and LoadedFieldItems itself (tests and benchmarks without a server).
+    void SetConnected(bool iConnected) { FConnected = iConnected; }
 
     // The input filter from the items and tree filters named in Filters.
     void LoadInputFilter();
@@ -188,7 +191,6 @@ protected:
     {
         ChangeValue(*this, ioField, iValue);
     }
-    void SetConnected(bool iConnected) { FConnected = iConnected; }
 
     // What one write-back command has given so far: the dimensions (letter case ignored) and
     // whether a date or a time dimension is among them.

@@ -146,11 +146,11 @@ using TFilterValueArray = QList<TFilterValue>;
 
 // TypeWorkbook
 
-// A chart that belongs to a consolidation rendered in a workbook.
+// A chart of a consolidation rendered in a workbook, noted before a rendering, re-pointed after.
 struct TConsolidateChart
 {
-    TConsolidate *Consolidate = nullptr; // Not owned.
-    QString WorksheetName;
-    QString ChartName;
+    TConsolidate *Consolidate = nullptr; // Not owned; valid for one rendering.
+    QString WorksheetName; // the sheet that holds the chart, not the sheet of its data
+    QString ChartName; // its shape's name, also its chart object's
 };
 using TConsolidateChartArray = QList<TConsolidateChart>;

@@ -188,6 +188,10 @@ class ISeries : public IDispatch
 public:
     static constexpr TGuid Iid = ComGuid("{6C3E7A51-2B0F-4C0E-9E55-7B8C0D0A4E21}");
     virtual QString Formula() = 0;
+    // Kept as given, so that a test can give a series what a workbook from a file may hold
+    // (a defined name, "#REF!", a text no chart would take); a text of the form
+    // "=SERIES(name,categories,values[,order])" also becomes the parts that a file keeps.
+    virtual void SetFormula(const QString &iFormula) = 0;
 
 protected:
     ~ISeries() = default;

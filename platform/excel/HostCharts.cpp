@@ -21,6 +21,13 @@ public:
             throw TExcelError(QStringLiteral("The series is gone."));
         return FChart->SeriesFormula(FIndex);
     }
+    void SetFormula(const QString &iFormula) override
+    {
+        FChart->Sheet();
+        if (FIndex >= FChart->Series().size())
+            throw TExcelError(QStringLiteral("The series is gone."));
+        FChart->SetSeriesFormula(FIndex, iFormula);
+    }
 
 private:
     TComPtr<THostChartObject> FChart;
@@ -205,6 +212,33 @@ bool RowHoldsText(const TCellStore &iStore, int iRow, int iLeft, int iRight)
     return false;
 }
 
+// The name, categories and values of "=SERIES(name,categories,values[,order])", split at the
+// commas outside quoted sheet names and texts; nothing for any other text.
+std::optional<TChartSeries> SeriesParts(const QString &iFormula)
+{
+    const QString text = iFormula.trimmed();
+    static const QString lead = QStringLiteral("=SERIES(");
+    if (!text.startsWith(lead, Qt::CaseInsensitive) || !text.endsWith(u')'))
+        return std::nullopt;
+    QStringList parts { QString() };
+    QChar quote;
+    for (const QChar c : QStringView(text).mid(lead.size()).chopped(1)) {
+        if (quote.isNull() && c == u',') {
+            parts.append(QString());
+            continue;
+        }
+        // A doubled quote inside quotes closes and opens again, which comes to the same.
+        if (c == quote)
+            quote = QChar();
+        else if (quote.isNull() && (c == u'\'' || c == u'"'))
+            quote = c;
+        parts.last() += c;
+    }
+    if (!quote.isNull() || parts.size() < 3 || parts.size() > 4)
+        return std::nullopt;
+    return TChartSeries { parts[0].trimmed(), parts[1].trimmed(), parts[2].trimmed(), {} };
+}
+
 } // namespace
 
 QString QuotedSheetName(const QString &iName)
@@ -307,6 +341,17 @@ QString THostChartObject::Name()
     return FName;
 }
 
+void THostChartObject::SetName(const QString &iName)
+{
+    THostWorksheet &sheet = Sheet();
+    const THostChartObject *other = sheet.FindChart(iName);
+    if (iName.isEmpty() || (other && other != this))
+        throw TExcelError(QStringLiteral("A chart cannot be named \"%1\" on the worksheet \"%2\".")
+                              .arg(iName, sheet.Name()));
+    FName = iName;
+    sheet.Changed();
+}
+
 TComPtr<IChart> THostChartObject::Chart()
 {
     Sheet();
@@ -321,9 +366,19 @@ void THostChartObject::SetSeries(std::vector<TChartSeries> iSeries)
 QString THostChartObject::SeriesFormula(size_t iIndex) const
 {
     const TChartSeries &series = FSeries.at(iIndex);
+    if (series.Formula)
+        return *series.Formula;
     return QStringLiteral("=SERIES(%1,%2,%3,%4)")
         .arg(series.Name, series.Categories, series.Values)
         .arg(iIndex + 1);
+}
+
+void THostChartObject::SetSeriesFormula(size_t iIndex, const QString &iFormula)
+{
+    TChartSeries &series = FSeries.at(iIndex);
+    series = SeriesParts(iFormula).value_or(TChartSeries());
+    series.Formula = iFormula;
+    Sheet().Changed();
 }
 
 // ---- worksheet and application

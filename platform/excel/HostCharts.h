@@ -5,6 +5,7 @@
 
 #include "platform/excel/HostModel.h"
 
+#include <optional>
 #include <vector>
 
 // One series as its formula's parts: each a sheet-qualified absolute reference
@@ -14,6 +15,9 @@ struct TChartSeries
     QString Name;
     QString Categories;
     QString Values;
+    // The text set through the series' Formula, shown as it stands; none when the series was
+    // derived by SetSourceData or read from a file.
+    std::optional<QString> Formula;
     bool operator==(const TChartSeries &) const = default;
 };
 
@@ -29,6 +33,9 @@ public:
 
     // Host side.
     THostWorksheet &Sheet() const;
+    // A new name for the chart, its object and its shape, as the user gives one; throws when
+    // it is empty or another chart of the sheet has it.
+    void SetName(const QString &iName);
     // The worksheet has closed: every member throws from now on.
     void Detach() { FSheet = nullptr; }
     // The cell under the chart's top-left corner.
@@ -39,8 +46,11 @@ public:
     void SetChartType(int iType) { FChartType = iType; }
     const std::vector<TChartSeries> &Series() const { return FSeries; }
     void SetSeries(std::vector<TChartSeries> iSeries);
-    // "=SERIES(name,categories,values,order)" of series iIndex (0-based).
+    // "=SERIES(name,categories,values,order)" of series iIndex (0-based), or the text it was
+    // given.
     QString SeriesFormula(size_t iIndex) const;
+    // Series.Formula := iFormula (see ISeries).
+    void SetSeriesFormula(size_t iIndex, const QString &iFormula);
 
 private:
     THostWorksheet *FSheet; // Not owned; null once the worksheet has closed.

@@ -6,6 +6,7 @@
 
 #include "platform/excel/ExcelAddin.h"
 #include "platform/excel/ExcelObjects.h"
+#include "platform/excel/ExcelValues.h"
 #include "platform/excel/HostCells.h"
 #include "platform/excel/formula/FormulaEngine.h"
 
@@ -374,9 +375,17 @@ private:
 };
 
 // Areas of one sheet; counts by cells, rows or columns.
-class THostRange final : public THostObject<IRange>
+class THostRange final : public THostObject<IRange>, public IRangeConstants
 {
 public:
+    // One IUnknown for both interfaces.
+    HRESULT QueryInterface(const TGuid &iIid, void **oObject) override
+    {
+        return THostObject::QueryInterface(iIid, oObject);
+    }
+    std::uint32_t AddRef() override { return DoAddRef(); }
+    std::uint32_t Release() override { return DoRelease(); }
+
     enum class TCounting { Cells, Rows, Columns };
 
     THostRange(THostWorksheet *iSheet,
@@ -392,6 +401,7 @@ public:
     void SetValue(const QVariant &iValue) override { Write(iValue); }
     QVariant Value2() override { return Value(); }
     void SetValue2(const QVariant &iValue) override { Write(iValue); }
+    void SetValue2Constants(const QVariant &iValue) override { Write(iValue, true); }
     QString Formula() override;
     void SetFormula(const QVariant &iFormula) override { Write(iFormula); }
     QString Formula2() override { return Formula(); }
@@ -452,8 +462,9 @@ protected:
     void *QueryOther(const TGuid &iIid) override;
 
 private:
-    void Write(const QVariant &iValue);
-    void WriteMatrix(const QVariantList &iRows);
+    // iConstants: texts beginning with "=" are constants too.
+    void Write(const QVariant &iValue, bool iConstants = false);
+    void WriteMatrix(const QVariantList &iRows, bool iConstants);
     void WriteFormula(const QString &iText);
     void WriteConstant(const QVariant &iValue, bool iKeepTexts = false);
     void ValuesChanged();

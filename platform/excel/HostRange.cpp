@@ -288,6 +288,8 @@ THostRange &THostRange::Of(IRange *iRange)
 
 void *THostRange::QueryOther(const TGuid &iIid)
 {
+    if (iIid == IRangeConstants::Iid)
+        return static_cast<IRangeConstants *>(this);
     return iIid == HostRangeIid ? this : nullptr;
 }
 
@@ -358,11 +360,11 @@ QString THostRange::Formula()
     return store.HasFormula(*cell) ? store.FormulaOf(*cell) : CellConstantText(cell->Value);
 }
 
-void THostRange::Write(const QVariant &iValue)
+void THostRange::Write(const QVariant &iValue, bool iConstants)
 {
     if (const QVariantList *rows = AsList(iValue))
-        WriteMatrix(*rows);
-    else if (IsFormulaText(iValue))
+        WriteMatrix(*rows, iConstants);
+    else if (!iConstants && IsFormulaText(iValue))
         WriteFormula(iValue.toString());
     else
         WriteConstant(iValue);
@@ -406,7 +408,7 @@ void THostRange::WriteConstant(const QVariant &iValue, bool iKeepTexts)
     }
 }
 
-void THostRange::WriteMatrix(const QVariantList &iRows)
+void THostRange::WriteMatrix(const QVariantList &iRows, bool iConstants)
 {
     // A list of scalars is one row.
     std::vector<const QVariantList *> rows;
@@ -426,7 +428,7 @@ void THostRange::WriteMatrix(const QVariantList &iRows)
     for (const QVariantList *row : rows)
         for (const QVariant &value : *row) {
             CheckCellValue(value);
-            if (IsFormulaText(value)) {
+            if (!iConstants && IsFormulaText(value)) {
                 try {
                     TFormulaEngine::CheckSyntax(value.toString());
                 } catch (const TFormulaSyntaxError &iError) {
@@ -449,7 +451,7 @@ void THostRange::WriteMatrix(const QVariantList &iRows)
             const QVariant &value
                 = i < rows.size() && j < rows[i]->size() ? rows[i]->at(j) : missing;
             const bool text = formats.IsText(ioCell.Format);
-            if (!text && IsFormulaText(value)) {
+            if (!text && !iConstants && IsFormulaText(value)) {
                 store.SetFormulaText(ioCell, value.toString());
                 formulas.append({ TCellPos { sheet.Id(), ioCell.Row, iColumn }, value.toString() });
                 return;

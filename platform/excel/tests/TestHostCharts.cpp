@@ -105,6 +105,54 @@ TEST_F(TCharts, SetSourceDataRefusesWhatItCannotPlot)
     EXPECT_EQ(Formulas(chart.Get()), before) << "a refused source changes nothing";
 }
 
+TEST_F(TCharts, SeriesFormulaSetStandsAsGivenAndNamesTheParts)
+{
+    const TComPtr<IWorksheet> sheet = Block(QStringLiteral("Sales"));
+    THostChartObject *host = HostSheet().AddChart(1, 8);
+    const TComPtr<IChart> chart = host->Chart();
+    chart->SetSourceData(sheet->Range(QStringLiteral("A1:C4")).Get(), xlColumns);
+    const struct
+    {
+        const char *Formula;
+        TChartSeries Parts; // what a file keeps; none for a text that is no series
+    } cases[] = {
+        { "=SERIES(Sales!$B$1,Sales!$A$2:$A$4,Sales!$B$2:$B$4,1)",
+          { "Sales!$B$1", "Sales!$A$2:$A$4", "Sales!$B$2:$B$4", {} } },
+        { "=series( 'My, Data'!$A$1 , ,'My, Data'!$B$2:$B$4)",
+          { "'My, Data'!$A$1", "", "'My, Data'!$B$2:$B$4", {} } },
+        { "=SERIES(\"a, b\",Data!Sales,Data!#REF!,2)",
+          { "\"a, b\"", "Data!Sales", "Data!#REF!", {} } },
+        { "=SERIES(Sales!$B$1,1)", {} },
+        { "=SERIES(a,b,c,d,e)", {} },
+        { "=SERIES('open,b,c)", {} },
+        { "", {} },
+        { "Sales!$B$2:$B$4", {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Formula);
+        Book->SetSaved(true);
+        const QString formula = QString::fromUtf8(c.Formula);
+        chart->SeriesCollection()->Item(2)->SetFormula(formula);
+        EXPECT_EQ(chart->SeriesCollection()->Item(2)->Formula(), formula);
+        TChartSeries parts = host->Series()[1];
+        EXPECT_EQ(parts.Formula, formula);
+        parts.Formula.reset();
+        EXPECT_EQ(parts, c.Parts);
+        EXPECT_FALSE(Book->Saved());
+        EXPECT_EQ(chart->SeriesCollection()->Item(1)->Formula(),
+                  "=SERIES(Sales!$B$1,Sales!$A$2:$A$4,Sales!$B$2:$B$4,1)")
+            << "the other series stays";
+    }
+    chart->SetSourceData(sheet->Range(QStringLiteral("A1:C4")).Get(), xlColumns);
+    EXPECT_EQ(chart->SeriesCollection()->Item(2)->Formula(),
+              "=SERIES(Sales!$C$1,Sales!$A$2:$A$4,Sales!$C$2:$C$4,2)")
+        << "new source data replaces the text";
+    const TComPtr<ISeries> second = chart->SeriesCollection()->Item(2);
+    chart->SetSourceData(sheet->Range(QStringLiteral("B1:B4")).Get(), xlColumns);
+    EXPECT_THROW(second->SetFormula(QStringLiteral("=SERIES(,,Sales!$B$2,1)")), TExcelError)
+        << "a series that is gone";
+}
+
 TEST_F(TCharts, SeriesStopAtTheChartsLimit)
 {
     const TComPtr<IChart> chart = HostSheet().AddChart(1, 1)->Chart();
@@ -131,6 +179,13 @@ TEST_F(TCharts, ShapesAndChartObjectsNameTheSameCharts)
     // A name taken by a chart read from a file is skipped.
     sheet.AddChart(1, 1, QStringLiteral("Chart 4"));
     EXPECT_EQ(sheet.AddChart(1, 1)->Name(), "Chart 5");
+    // Renamed: found under the new name only; a taken or empty name is refused.
+    sheet.Charts()[1]->SetName(QStringLiteral("Sales"));
+    EXPECT_EQ(shapes->Item(2)->Name(), "Sales");
+    EXPECT_EQ(Sheet->ChartObjects(QStringLiteral("Sales"))->Name(), "Sales");
+    EXPECT_THROW(Sheet->ChartObjects(QStringLiteral("Chart 2")), TExcelError);
+    EXPECT_THROW(sheet.Charts()[1]->SetName(QStringLiteral("Chart 1")), TExcelError);
+    EXPECT_THROW(sheet.Charts()[1]->SetName(QString()), TExcelError);
 }
 
 TEST_F(TCharts, ChartsOfAClosedWorkbookThrow)

@@ -1,0 +1,319 @@
+#include "excel/ExcelStyle.h"
+
+#include "core/forms/ExcelUpdate.h"
+#include "core/forms/UtilGlobals.h"
+#include "platform/excel/ExcelObjects.h"
+#include "platform/excel/ExcelValues.h"
+#include "workspace/Consolidate.h"
+#include "workspace/ConsolidateGroups.h"
+#include "workspace/ConsolidateLayout.h"
+#include "workspace/FieldCollection.h"
+
+namespace {
+
+const QString TextFormat = QStringLiteral("@");
+
+// Layout alignments to the host's constants, indexed by the enumerations' ordinals.
+constexpr int HorizontalConstants[] = { xlLeft, xlCenter, xlRight }; // haLeft, haCenter, haRight
+constexpr int VerticalConstants[] = { xlTop, xlCenter, xlBottom }; // vaTop, vaCenter, vaBottom
+
+void SetColors(IRange *iRange, int iFill, int iText)
+{
+    iRange->Interior()->SetColor(iFill);
+    iRange->Font()->SetColor(iText);
+}
+
+// The navigation styles differ in their colours only.
+void ApplyNavigationStyle(IRange *iRange, int iFill, int iBorder, int iText)
+{
+    iRange->Interior()->SetColor(iFill);
+    SetOutlineBorders(iRange, iBorder);
+    iRange->SetNumberFormatLocal(TextFormat);
+    const TComPtr<IFont> font = iRange->Font();
+    font->SetColor(iText);
+    font->SetBold(true);
+    iRange->SetHorizontalAlignment(xlCenter);
+    iRange->SetVerticalAlignment(xlCenter);
+}
+
+TComPtr<IRange> RowRange(IWorksheet *iWorksheet, int iRow, int iFirstColumn, int iLastColumn)
+{
+    return iWorksheet->Range(iWorksheet->Cells(iRow, iFirstColumn).Get(),
+                             iWorksheet->Cells(iRow, iLastColumn).Get());
+}
+
+TComPtr<IRange>
+BlockRange(IWorksheet *iWorksheet, int iFirstRow, int iLastRow, int iFirstColumn, int iLastColumn)
+{
+    return iWorksheet->Range(iWorksheet->Cells(iFirstRow, iFirstColumn).Get(),
+                             iWorksheet->Cells(iLastRow, iLastColumn).Get());
+}
+
+} // namespace
+
+void ApplyCellStyle(IRange *iRange, TCellStyle iStyle)
+{
+    switch (iStyle) {
+    case csClear:
+        if (iRange->Interior()->Color() != XlColorWhite)
+            iRange->ClearFormats();
+        break;
+    case csBoldText:
+        iRange->SetNumberFormatLocal(TextFormat);
+        iRange->Font()->SetBold(true);
+        iRange->SetHorizontalAlignment(xlLeft);
+        iRange->SetVerticalAlignment(xlCenter);
+        break;
+    case csOrange:
+        if (iRange->Interior()->Color() != CellStyleOrange)
+            iRange->Interior()->SetColor(CellStyleOrange);
+        break;
+    case csNavigationBlue:
+        ApplyNavigationStyle(iRange, NavigationBlueFill, NavigationBlueBorder, XlColorWhite);
+        break;
+    case csNavigationGray:
+        ApplyNavigationStyle(iRange, NavigationGrayFill, NavigationGrayBorder, 0);
+        break;
+    case csMarker:
+        iRange->SetNumberFormatLocal(TextFormat);
+        iRange->Interior()->SetColor(CellStyleOrange);
+        iRange->SetHorizontalAlignment(xlLeft);
+        iRange->SetVerticalAlignment(xlCenter);
+        break;
+    }
+}
+
+void ApplyCellStyleToSelection(TCellStyle iStyle)
+{
+    RunInsideExcelUpdate(ExcelUpdater, [iStyle] {
+        if (!ExcelApplication)
+            return;
+        const TComPtr<IRange> selection = ExcelApplication->Selection();
+        if (!selection)
+            return;
+        const TComPtr<IAreas> areas = selection->Areas();
+        const int areaCount = areas->Count();
+        for (int k = 1; k <= areaCount; ++k) {
+            const TComPtr<IRange> area = areas->Item(k);
+            const qint64 rows = area->Rows()->Count();
+            const qint64 columns = area->Columns()->Count();
+            for (int i = 1; i <= rows; ++i)
+                for (int j = 1; j <= columns; ++j)
+                    ApplyCellStyle(area->Cells(i, j).Get(), iStyle);
+        }
+    });
+}
+
+void SetOutlineBorders(IRange *iRange, int iColor)
+{
+    for (const int edge : { xlEdgeTop, xlEdgeLeft, xlEdgeBottom, xlEdgeRight }) {
+        const TComPtr<IBorder> border = iRange->Borders(edge);
+        border->SetLineStyle(xlContinuous);
+        border->SetWeight(xlThin);
+        border->SetColor(iColor);
+    }
+}
+
+int HorizontalAlignmentConstant(THorizontalAlignment iAlignment)
+{
+    return HorizontalConstants[iAlignment];
+}
+
+int VerticalAlignmentConstant(TVerticalAlignment iAlignment)
+{
+    return VerticalConstants[iAlignment];
+}
+
+QString DoubleNumberFormat(int iDecimalPlaces,
+                           bool iThousandSeparator,
+                           const QString &iDecimalSeparator,
+                           const QString &iThousandsSeparator)
+{
+    QString format = QStringLiteral("#");
+    if (iThousandSeparator)
+        format += iThousandsSeparator;
+    format += QStringLiteral("##0");
+    if (iDecimalPlaces > 0)
+        format += iDecimalSeparator + QString(iDecimalPlaces, QLatin1Char('0'));
+    return format;
+}
+
+QString FieldNumberFormat(const TFieldItem *iFieldItem)
+{
+    if (!iFieldItem->IsDouble())
+        return TextFormat;
+    QString decimal = QStringLiteral(".");
+    QString thousands = QStringLiteral(",");
+    if (ExcelApplication) {
+        decimal = ExcelApplication->International(xlDecimalSeparator).toString();
+        thousands = ExcelApplication->International(xlThousandsSeparator).toString();
+    }
+    return DoubleNumberFormat(
+        iFieldItem->DecimalPlaces(), iFieldItem->ThousandSeparator(), decimal, thousands);
+}
+
+void SetColumnTextFormat(IWorksheet *iWorksheet, int iFirstRow, int iLastRow, int iColumn)
+{
+    BlockRange(iWorksheet, iFirstRow, iLastRow, iColumn, iColumn)->SetNumberFormatLocal(TextFormat);
+}
+
+void FormatFieldColumn(
+    IWorksheet *iWorksheet, const TFieldItem *iFieldItem, int iFirstRow, int iLastRow, int iColumn)
+{
+    const TComPtr<IRange> whole = BlockRange(iWorksheet, iFirstRow, iLastRow, iColumn, iColumn);
+    whole->SetHorizontalAlignment(HorizontalAlignmentConstant(iFieldItem->HorizontalAlignment()));
+    whole->SetVerticalAlignment(VerticalAlignmentConstant(iFieldItem->VerticalAlignment()));
+    const TComPtr<IRange> values
+        = BlockRange(iWorksheet, iFirstRow + 1, iLastRow, iColumn, iColumn);
+    values->SetNumberFormatLocal(FieldNumberFormat(iFieldItem));
+    if (iFieldItem->TextColor() != 0)
+        values->Font()->SetColor(iFieldItem->TextColor());
+}
+
+void FormatHeaderRow(IWorksheet *iWorksheet,
+                     const TConsolidate *iConsolidate,
+                     int iRow,
+                     int iFirstColumn,
+                     int iLastColumn)
+{
+    const TConsolidateLayout &layout = *iConsolidate->Layout();
+    const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
+    SetColors(range.Get(), layout.HeaderFillColor(), layout.HeaderTextColor());
+    range->Font()->SetBold(layout.HeaderTextBold());
+    range->SetNumberFormatLocal(TextFormat);
+    SetOutlineBorders(range.Get(), OutputMarkerColor);
+}
+
+void FormatRecordRows(IWorksheet *iWorksheet,
+                      const TConsolidate *iConsolidate,
+                      int iFirstRow,
+                      int iLastRow,
+                      int iFirstColumn,
+                      int iLastColumn)
+{
+    const TConsolidateLayout &layout = *iConsolidate->Layout();
+    const TComPtr<IRange> whole
+        = BlockRange(iWorksheet, iFirstRow, iLastRow, iFirstColumn, iLastColumn);
+    if (layout.RecordFirstFillColor() == layout.RecordSecondFillColor()
+        && layout.RecordFirstTextColor() == layout.RecordSecondTextColor()) {
+        SetColors(whole.Get(), layout.RecordFirstFillColor(), layout.RecordFirstTextColor());
+    } else {
+        for (int row = iFirstRow; row <= iLastRow; ++row) {
+            const bool first = (row - iFirstRow) % 2 == 0;
+            SetColors(RowRange(iWorksheet, row, iFirstColumn, iLastColumn).Get(),
+                      first ? layout.RecordFirstFillColor() : layout.RecordSecondFillColor(),
+                      first ? layout.RecordFirstTextColor() : layout.RecordSecondTextColor());
+        }
+    }
+    SetOutlineBorders(whole.Get(), OutputMarkerColor);
+}
+
+void FormatSumRow(IWorksheet *iWorksheet,
+                  const TConsolidate *iConsolidate,
+                  int iRow,
+                  int iFirstColumn,
+                  int iLastColumn,
+                  bool iBorders)
+{
+    const TConsolidateLayout &layout = *iConsolidate->Layout();
+    const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
+    range->Font()->SetBold(layout.SumTextBold());
+    if (layout.SumUseColor())
+        SetColors(range.Get(), layout.SumFillColor(), layout.SumTextColor());
+    if (iBorders)
+        SetOutlineBorders(range.Get(), OutputMarkerColor);
+}
+
+void ColorRecordRow(IWorksheet *iWorksheet,
+                    const TConsolidate *iConsolidate,
+                    const TFieldItem *iFillField,
+                    const TFieldItem *iTextField,
+                    int iRecord,
+                    int iRow,
+                    int iFirstColumn,
+                    int iLastColumn)
+{
+    const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
+    TColor color = 0;
+    if (iFillField && iConsolidate->LoadFillColor(iFillField, iRecord, color))
+        range->Interior()->SetColor(color);
+    if (iTextField && iConsolidate->LoadTextColor(iTextField, iRecord, color))
+        range->Font()->SetColor(color);
+}
+
+void ColorValueCell(const TFieldItem *iFieldItem, IRange *iCell, const QString &iValueText)
+{
+    TColor color = 0;
+    if (iFieldItem->LoadFillColor(iValueText, color))
+        iCell->Interior()->SetColor(color);
+    if (iFieldItem->LoadTextColor(iValueText, color))
+        iCell->Font()->SetColor(color);
+}
+
+void GroupOutputRows(IWorksheet *iWorksheet,
+                     const TConsolidateGroups &iGroups,
+                     int iStartRow,
+                     int iRecordCount,
+                     bool iSumsAbove)
+{
+    iWorksheet->Outline()->SetSummaryRow(iSumsAbove ? xlSummaryAbove : xlSummaryBelow);
+    for (int i = 0; i < iGroups.GroupCount(); ++i) {
+        const int count = iGroups.GetGroup(i).Count;
+        if (count <= 0)
+            continue;
+        int first = 0;
+        int last = 0;
+        if (iSumsAbove) {
+            first = iStartRow + i + 1;
+            last = iStartRow + i + count;
+        } else {
+            last = iStartRow + iRecordCount - i - 2;
+            first = last - count + 1;
+        }
+        BlockRange(iWorksheet, first, last, 1, 1)->EntireRow()->Group();
+    }
+}
+
+TValueMatrix::TValueMatrix(int iRowCount, int iColumnCount)
+    : FRows(size_t(qMax(iRowCount, 0)), QVariantList(qMax(iColumnCount, 0)))
+    , FColumnCount(qMax(iColumnCount, 0))
+{
+}
+
+QVariant TValueMatrix::ToVariant() const
+{
+    QVariantList rows;
+    rows.reserve(qsizetype(FRows.size()));
+    for (const QVariantList &row : FRows)
+        rows.append(QVariant(row));
+    return rows;
+}
+
+void TValueMatrix::Clear()
+{
+    FRows.clear();
+    FColumnCount = 0;
+}
+
+TValueMatrix CreateValueMatrix(int iRowCount, int iFirstColumn, int iLastColumn)
+{
+    return TValueMatrix(iRowCount, iLastColumn - iFirstColumn + 1);
+}
+
+void WriteValueMatrix(IWorksheet *iWorksheet,
+                      int iRowCount,
+                      int iFirstRow,
+                      int iFirstColumn,
+                      int iLastColumn,
+                      TValueMatrix &ioMatrix)
+{
+    if (iRowCount > 0) {
+        const TComPtr<IRange> range = BlockRange(
+            iWorksheet, iFirstRow, iFirstRow + iRowCount - 1, iFirstColumn, iLastColumn);
+        const TComPtr<IRangeConstants> constants = ComQuery<IRangeConstants>(range.Get());
+        if (!constants)
+            throw TExcelError(QStringLiteral("The host cannot write values without formulas."));
+        constants->SetValue2Constants(ioMatrix.ToVariant());
+    }
+    ioMatrix.Clear();
+}
