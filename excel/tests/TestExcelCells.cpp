@@ -7,6 +7,7 @@
 #include "core/forms/UtilGlobals.h"
 #include "core/forms/UtilModal.h"
 #include "core/logic/UtilTranslate.h"
+#include "excel/ExcelConsolidate.h"
 #include "excel/UtilCell.h"
 #include "platform/excel/HostModel.h"
 #include "tests/support/PrintQt.h"
@@ -67,34 +68,20 @@ protected:
         return object;
     }
 
-    // The server's SalesByRegion, connected, as a block below its marker in B3: the header in
-    // row 4, DE 440 and FR 600 in rows 5 and 6, the amounts input cells.
+    // The server's SalesByRegion rendered below its marker in B3 of iSheet: the header in
+    // row 4, DE 440 and FR 600 in rows 5 and 6, the amounts in column C input cells.
     void WriteSalesBlock(IWorksheet *iSheet)
     {
         TWorkspaceControl *object = nullptr;
         ASSERT_NO_FATAL_FAILURE(object = SalesObject("SalesByRegion"));
         auto *consolidate = dynamic_cast<TConsolidate *>(object);
-        QString error;
-        ASSERT_TRUE(consolidate && consolidate->CheckConnect(error)) << qPrintable(error);
-        const TFieldItem *amount = consolidate->FindFieldItemByCaption("Amount");
-        ASSERT_TRUE(amount);
+        ASSERT_TRUE(consolidate);
         iSheet->Rows()->Clear();
-        Cell(iSheet, "B3")->SetValue("<<Consolidate#Sales=SalesByRegion>>");
-        Cell(iSheet, "B4")->SetValue("Region");
-        Cell(iSheet, "C4")->SetValue("Amount");
-        const struct
-        {
-            const char *Region;
-            const char *Address;
-            double Amount;
-        } rows[] = { { "DE", "C5", 440 }, { "FR", "C6", 600 } };
-        for (int record = 0; record < 2; ++record) {
-            const TComPtr<IRange> cell = Cell(iSheet, rows[record].Address);
-            cell->SetValue(rows[record].Amount);
-            WriteInputComment(
-                consolidate, amount, record, cell.Get(), QString::number(rows[record].Amount));
-            Cell(iSheet, record ? "B6" : "B5")->SetValue(QString::fromUtf8(rows[record].Region));
-        }
+        const QString marker = QStringLiteral("<<Consolidate#Sales=SalesByRegion>>");
+        Cell(iSheet, "B3")->SetValue(marker);
+        WriteConsolidate(consolidate, marker, Book, iSheet, 4, 2);
+        ASSERT_EQ(Cell(iSheet, "B6")->Value().toString(), "FR");
+        ASSERT_TRUE(IsInputCell(Cell(iSheet, "C5").Get()));
         ASSERT_TRUE(FServer->ClearLog());
     }
 
