@@ -31,3 +31,21 @@ void SetWorkbookFileMarker(IWorkbook *iWorkbook, const QString &iPath);
 // True when the host has an active workbook (an object, not an empty reference). Shows
 // nothing; false also outside the add-in's start and end.
 bool HasActiveWorkbook();
+
+// The guarded refresh: false, doing nothing, when not logged on, when the workspace list is
+// in update, or when iAutomatic and Automatic Refresh is off. Otherwise walks every open
+// workbook with the list held in update and gives true. iInfo names what started it.
+bool RefreshWorkbooks(bool iAutomatic, const QString &iInfo);
+// The walk itself: every used cell of every worksheet of every open workbook, bottom-up and
+// right to left; consolidation markers re-rendered, filter markers' texts rewritten, then one
+// full recalculation. Nothing when not logged on; no error reaches the caller.
+void RefreshWorkbookCells(const QString &iTag);
+
+// Hides (iHide) or shows the rows and columns of the active workbook's worksheets whose
+// column-A or row-1 cell holds the hide mark.
+void ShowHideMarkedCells(bool iHide);
+// Writes the hide mark into the first-column and first-row cells of every area of the
+// selection; "First column or row not selected." when no area touches column A or row 1.
+void MarkSelectionToHide();
+// Clears contents and formats of every area of the selection.
+void ClearSelectedCells();

@@ -3,6 +3,7 @@
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilGlobals.h"
 #include "excel/CommandBarEvent.h"
+#include "excel/ExcelNotice.h"
 #include "excel/ObjectTaskPane.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilColorSchema.h"
@@ -179,6 +180,8 @@ const bool FactoryRegistered = ComRegisterFactory(std::make_unique<TComAddinFact
 // The object pane's class, by the name the manager's item gives, with the factory: this unit is
 // always part of the library, a unit of the pane alone might be dropped from it.
 const bool ObjectPaneRegistered = RegisterObjectTaskPaneClass();
+// The start of the global state makes the host's notice receiver.
+const bool NoticeReceiverRegistered = RegisterExcelNotice();
 
 } // namespace
 

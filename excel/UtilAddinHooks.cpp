@@ -1,7 +1,9 @@
 #include "excel/UtilAddinHooks.h"
 
 #include "core/forms/UtilGlobals.h"
+#include "excel/ExcelCells.h"
 #include "excel/ExcelStyle.h"
+#include "excel/ExcelWorkbook.h"
 #include "excel/MorvexAddin_IMPL.h"
 
 namespace {
@@ -34,9 +36,15 @@ bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 } // namespace
 
 TAddinHooks::TAddinHooks()
-    : ApplyCellStyle(
-        [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
+    : RefreshWorkbooks(::RefreshWorkbooks)
+    , RefreshWorkbookCells(::RefreshWorkbookCells)
+    , ApplyCellStyle(
+          [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
     , ApplyCellStyleToSelection([](int iStyle) { ::ApplyCellStyleToSelection(TCellStyle(iStyle)); })
+    , MarkSelectionToHide(::MarkSelectionToHide)
+    , ShowHideMarkedCells(::ShowHideMarkedCells)
+    , ClearSelectedCells(::ClearSelectedCells)
+    , SaveCellValues(::SaveCellValues)
 {
 }
 
@@ -72,6 +80,23 @@ bool CallRefreshWorkbookCells(const QString &iTag)
 bool CallUpdateFilters(TAddinTaskPane *iPane)
 {
     return CallVoid(AddinHooks().UpdateFilters, "UpdateFilters", iPane);
+}
+
+bool CallReceiveNotice(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo)
+{
+    return CallVoid(AddinHooks().ReceiveNotice,
+                    "ReceiveNotice",
+                    iPane,
+                    iKind,
+                    iSender,
+                    iParameter1,
+                    iParameter2,
+                    iNoticeInfo);
 }
 
 bool CallInputComment(TAddinTaskPane *iPane)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/TypeNotice.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,6 +9,7 @@
 class IRange;
 class IWorksheet;
 class TAddinTaskPane;
+class TComponent;
 class TTableFilter;
 class TWorkspace;
 
@@ -23,6 +26,14 @@ struct TAddinHooks
     std::function<void(const QString &iTag)> RefreshWorkbookCells;
     // Filter pane (item 0's instances): rebuilds its filters; hands over a pending cell edit.
     std::function<void(TAddinTaskPane *iPane)> UpdateFilters;
+    // Hands a workspace notice to the pane (kind, sender, two parameters, info text).
+    std::function<void(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo)>
+        ReceiveNotice;
     std::function<void(TAddinTaskPane *iPane)> InputComment;
     std::function<void(TAddinTaskPane *iPane)> InputFormula;
     // Places a consolidation or a filter of an open workspace into the active cell.
@@ -101,6 +112,12 @@ bool CallSaveCellValues(IWorksheet *iSheet, int &oCount);
 // True when the entry was set and ran.
 bool CallRefreshWorkbookCells(const QString &iTag);
 bool CallUpdateFilters(TAddinTaskPane *iPane);
+bool CallReceiveNotice(TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo);
 bool CallInputComment(TAddinTaskPane *iPane);
 bool CallInputFormula(TAddinTaskPane *iPane);
 bool CallShowWorkspaceForm();

@@ -120,10 +120,11 @@ bool ParseCellMarker(const QString &iText, TCellAction &oAction, QString &oArgum
 {
     oAction = caNone;
     oArgument.clear();
-    if (iText.isEmpty() || iText.trimmed().toUpper() == QLatin1StringView("<<HIDE>>"))
-        return false;
+    // The cheap tests first: a walk calls this for every text cell it meets.
     if (!iText.startsWith(QLatin1StringView("<<")) || iText.size() < 4
         || iText.indexOf(QLatin1StringView(">>")) != iText.size() - 2)
+        return false;
+    if (iText.trimmed().toUpper() == QLatin1StringView("<<HIDE>>"))
         return false;
     const QString inside = iText.mid(2, iText.size() - 4);
     const qsizetype hash = inside.indexOf(u'#');

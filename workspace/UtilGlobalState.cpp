@@ -28,6 +28,8 @@ const char *const SaveToCommentKey = "SaveToComment";
 // Set to a true word ("1", "True", ...) on the developers' machines.
 const char *const DeveloperVariable = "MORVEX_DEVELOPER";
 
+TNoticeReceiverFactory NoticeReceiverFactory = nullptr;
+
 template<typename T> void DeleteGlobal(T *&ioGlobal)
 {
     delete std::exchange(ioGlobal, nullptr);
@@ -122,6 +124,11 @@ QString CreateWorkingFolder()
     return IsPrivateFolder(path) ? path : QString();
 }
 
+void SetNoticeReceiverFactory(TNoticeReceiverFactory iFactory)
+{
+    NoticeReceiverFactory = iFactory;
+}
+
 void InitializeGlobals()
 {
     // 1.
@@ -137,7 +144,7 @@ void InitializeGlobals()
     TimeDimensions = new QStringList;
     // 5.
     UserLcid = LocaleToLcid(QLocale::system());
-    NoticeReceiver = new TExcelNotice;
+    NoticeReceiver = NoticeReceiverFactory ? NoticeReceiverFactory() : new TNoticeRecorder;
     NoticeReceivers = { NoticeReceiver };
     ExcelUpdater = new TExcelUpdate;
     // 6.

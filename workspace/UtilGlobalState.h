@@ -14,6 +14,13 @@
 void InitializeGlobals();
 void FinalizeGlobals();
 
+class TWorkspaceControl;
+// Makes the notice receiver at the start: the spreadsheet host registers its own when its
+// library loads. Without one (this folder's tests) the start makes a stand-in that records
+// every notice.
+using TNoticeReceiverFactory = TWorkspaceControl *(*)();
+void SetNoticeReceiverFactory(TNoticeReceiverFactory iFactory);
+
 // The working folder "MorvexAddin": under $XDG_RUNTIME_DIR when that is set, else in the
 // temporary folder with the user id in its name ("MorvexAddin-<uid>"). The temporary folder
 // is shared between users here, so the folder is created 0700 without following a link, and

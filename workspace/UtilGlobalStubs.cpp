@@ -1,17 +1,17 @@
 #include "workspace/UtilGlobalStubs.h"
 
-TExcelNotice::TExcelNotice(TComponent *iOwner)
+TNoticeRecorder::TNoticeRecorder(TComponent *iOwner)
     : TWorkspaceControl(iOwner)
 {
 }
 
-TExcelNotice::~TExcelNotice() = default;
+TNoticeRecorder::~TNoticeRecorder() = default;
 
-void TExcelNotice::ReceiveNotice(TNoticeKind iKind,
-                                 TComponent *iSender,
-                                 const QString &iParameter1,
-                                 const QString &iParameter2,
-                                 const QString &iNoticeInfo)
+void TNoticeRecorder::ReceiveNotice(TNoticeKind iKind,
+                                    TComponent *iSender,
+                                    const QString &iParameter1,
+                                    const QString &iParameter2,
+                                    const QString &iNoticeInfo)
 {
     FNotices.append(
         { iKind, iSender ? iSender->Name() : QString(), iParameter1, iParameter2, iNoticeInfo });

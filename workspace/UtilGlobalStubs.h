@@ -7,10 +7,11 @@
 
 // Stand-ins for two classes of later parts, so that the add-in's start and end create and
 // free every global in its place: the notice receiver of the spreadsheet host and the
-// inspector's row table. Each is replaced whole when its part lands.
+// inspector's row table.
 
-// The notice receiver: a workspace object of no workspace that records what it receives.
-class TExcelNotice : public TWorkspaceControl
+// The notice receiver without the spreadsheet host (no receiver factory registered): a
+// workspace object of no workspace that records what it receives.
+class TNoticeRecorder : public TWorkspaceControl
 {
     Q_GADGET
     Q_CLASSINFO("DesignName", "ExcelNotice")
@@ -25,7 +26,7 @@ public:
         QString NoticeInfo;
     };
 
-    explicit TExcelNotice(TComponent *iOwner = nullptr);
+    explicit TNoticeRecorder(TComponent *iOwner = nullptr);
 
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     void ReceiveNotice(TNoticeKind iKind,
@@ -38,7 +39,7 @@ public:
     void ClearNotices() { FNotices.clear(); }
 
 protected:
-    ~TExcelNotice() override;
+    ~TNoticeRecorder() override;
 
 private:
     QList<TNotice> FNotices;

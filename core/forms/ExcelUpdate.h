@@ -41,12 +41,20 @@ template<typename TWork> void RunInsideExcelUpdate(TExcelUpdate *iUpdater, TWork
     } catch (const std::exception &) {
         return;
     }
+    // Left on every way out, also one that no catch below stops.
+    struct TLeave
+    {
+        TExcelUpdate *Updater;
+        ~TLeave()
+        {
+            try {
+                Updater->EndUpdate();
+            } catch (...) {
+            }
+        }
+    } leave { iUpdater };
     try {
         iWork();
-    } catch (const std::exception &) {
-    }
-    try {
-        iUpdater->EndUpdate();
     } catch (const std::exception &) {
     }
 }

@@ -19,7 +19,7 @@ ITaskPaneItem *FilterTaskPaneItem = nullptr;
 ITaskPaneItem *ObjectTaskPaneItem = nullptr;
 QStringList *DateDimensions = nullptr;
 QStringList *TimeDimensions = nullptr;
-TExcelNotice *NoticeReceiver = nullptr;
+TWorkspaceControl *NoticeReceiver = nullptr;
 TExcelUpdate *ExcelUpdater = nullptr;
 quint32 UserLcid = 0;
 TWorkspaceControlArray NoticeReceivers;

@@ -13,7 +13,6 @@ class ITaskPaneItem;
 class QIcon;
 class TAddinModule;
 class TConsolidateLayout;
-class TExcelNotice;
 class TExcelUpdate;
 class TFieldItem;
 class TInspectorView;
@@ -65,9 +64,9 @@ extern ITaskPaneItem *ObjectTaskPaneItem;
 // globals.
 extern QStringList *DateDimensions;
 extern QStringList *TimeDimensions;
-// The notice receiver and the nestable update guard of the spreadsheet host. Owned by the
-// globals.
-extern TExcelNotice *NoticeReceiver;
+// The notice receiver (the spreadsheet host's TExcelNotice) and the nestable update guard of
+// the spreadsheet host. Owned by the globals.
+extern TWorkspaceControl *NoticeReceiver;
 extern TExcelUpdate *ExcelUpdater;
 // The user's default locale identifier, for host calls that take one.
 extern quint32 UserLcid;

@@ -412,6 +412,8 @@ TEST_F(TLogonWorkbookTest, ServerWorkbookOpensMarkedAndClosesQuietly)
 TEST_F(TModuleEventsTest, UnsetHooksDoNothingButSayWhichRoutine)
 {
     AddinHooks() = TAddinHooks();
+    AddinHooks().RefreshWorkbooks = nullptr;
+    AddinHooks().RefreshWorkbookCells = nullptr;
     EXPECT_FALSE(CallRefreshWorkbooks(true, QStringLiteral("x")));
     EXPECT_FALSE(CallRefreshWorkbookCells(QStringLiteral("x")));
     EXPECT_FALSE(CallUpdateFilters(nullptr));

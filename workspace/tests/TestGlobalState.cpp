@@ -121,8 +121,10 @@ TEST_F(GlobalState, StartAndEnd)
     workspace->SetFileName("W");
     ASSERT_TRUE(OpenWorkspaces->InsertWorkspace(workspace));
     workspace->SendNotice(nkWorkspaceNew, "Test");
-    ASSERT_EQ(NoticeReceiver->Notices().size(), 1);
-    EXPECT_EQ(NoticeReceiver->Notices().at(0).NoticeInfo, "Test");
+    auto *recorder = dynamic_cast<TNoticeRecorder *>(NoticeReceiver);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_EQ(recorder->Notices().size(), 1);
+    EXPECT_EQ(recorder->Notices().at(0).NoticeInfo, "Test");
 
     FinalizeGlobals();
     for (const void *global : { (const void *)AddinConnection,
