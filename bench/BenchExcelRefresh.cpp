@@ -19,13 +19,12 @@
 #include "core/logic/UtilCommand.h"
 #include "core/logic/UtilCommandTable.h"
 #include "core/logic/UtilConnection.h"
-#include "core/logic/UtilConnectionStream.h"
-#include "core/logic/UtilReplyWriter.h"
 #include "excel/ExcelCells.h"
 #include "excel/ExcelConsolidate.h"
 #include "excel/ExcelWorkbook.h"
 #include "excel/UtilCell.h"
 #include "platform/excel/HostModel.h"
+#include "tests/support/ConnectedConsolidate.h"
 #include "tests/support/ServerFixture.h"
 #include "workspace/ConsolidateKinds.h"
 #include "workspace/FieldCollection.h"
@@ -59,68 +58,37 @@ double Median(std::vector<double> iValues)
     return iValues[iValues.size() / 2];
 }
 
-// A records consolidation whose result is given, not queried: connected from the start.
-class TGivenConsolidate : public TConsolidateRecords
-{
-public:
-    using TConsolidateRecords::TConsolidateRecords;
-    void MarkConnected() { SetConnected(true); }
-};
-
-QByteArray Reply()
-{
-    TReplyWriter writer;
-    writer.WriteOutput({ QStringLiteral("OK") });
-    writer.WriteStatistic({ QStringLiteral("Server Milliseconds=1") });
-    writer.WriteFields({ { QStringLiteral("Region"), QStringLiteral("String") },
-                         { QStringLiteral("Product"), QStringLiteral("String") },
-                         { QStringLiteral("Day"), QStringLiteral("String") },
-                         { QStringLiteral("Amount"), QStringLiteral("Double") },
-                         { QStringLiteral("Quantity"), QStringLiteral("Double") } });
-    writer.BeginRecords(RecordTotal);
-    for (int i = 0; i < RecordTotal; ++i) {
-        writer.WriteString(QStringLiteral("R%1").arg(i % 100));
-        writer.WriteString(QStringLiteral("P%1").arg(i / 100));
-        writer.WriteString(QStringLiteral("2024-03-%1").arg(1 + i % 28, 2, 10, QChar(u'0')));
-        writer.WriteDouble(i + 0.5);
-        writer.WriteDouble(i % 17);
-    }
-    writer.WriteEnd();
-    return writer.Take();
-}
-
-// The workspace "Bench", open in OpenWorkspaces, with the connected consolidation "Values".
+// The workspace "Bench", open in OpenWorkspaces, with the consolidation "Values" connected to
+// a given result: RecordTotal records of a region, a product, a day and two numbers.
 TConsolidate *Consolidation()
 {
     auto *workspace = new TWorkspace;
     workspace->SetFileName(QStringLiteral("Bench"));
     if (!OpenWorkspaces->InsertWorkspace(workspace))
         qFatal("workspace not listed");
-    auto *consolidate = new TGivenConsolidate(workspace);
+    auto *consolidate = new TConsolidateRecords(workspace);
     QString error;
     if (!consolidate->SetName(QStringLiteral("Values"), error))
         qFatal("%s", qPrintable(error));
     consolidate->SetParent(workspace);
     consolidate->SetTable(QStringLiteral("Sales"));
-    int column = 0;
+    TGivenResult result(consolidate);
     for (const auto &[name, kind] : { std::pair { "Region", fkDimension },
                                       std::pair { "Product", fkDimension },
                                       std::pair { "Day", fkDimension },
                                       std::pair { "Amount", fkDouble },
-                                      std::pair { "Quantity", fkDouble } }) {
-        TFieldItem *field = consolidate->AddFieldItem(
-            QString::fromLatin1(name), QString::fromLatin1(name), kind, -1);
-        field->SetCommandIndex(column++);
-        consolidate->AddLoadedFieldItem(field);
-    }
-    const QByteArray reply = Reply();
-    TConnectionStream stream;
-    stream.Write(reply.constData(), reply.size());
-    QStringList output;
-    QStringList statistic;
-    if (!stream.Load(output, statistic, consolidate->Command()->Table(), error))
-        qFatal("reply not read: %s", qPrintable(error));
-    consolidate->MarkConnected();
+                                      std::pair { "Quantity", fkDouble } })
+        result.Field(consolidate->AddFieldItem(
+            QString::fromLatin1(name), QString::fromLatin1(name), kind, -1));
+    for (int i = 0; i < RecordTotal; ++i)
+        result.Row({ QStringLiteral("R%1").arg(i % 100),
+                     QStringLiteral("P%1").arg(i / 100),
+                     QStringLiteral("2024-03-%1").arg(1 + i % 28, 2, 10, QChar(u'0')),
+                     i + 0.5,
+                     double(i % 17) });
+    result.Connect();
+    if (!consolidate->Connected())
+        qFatal("the given result did not load");
     return consolidate;
 }
 
@@ -142,6 +110,32 @@ struct THost
         ExcelApplication = nullptr;
     }
 };
+
+// Runs iMeasured and iPlain Runs times each, alternating which goes first; their medians in
+// seconds. iMeasured gives false to stop (nothing is then given).
+template<typename TMeasured, typename TPlain>
+bool Alternate(TMeasured iMeasured, TPlain iPlain, double &oMeasured, double &oPlain)
+{
+    std::vector<double> measured;
+    std::vector<double> plain;
+    for (int run = 0; run < Runs; ++run) {
+        for (int pass = 0; pass < 2; ++pass) {
+            QElapsedTimer timer;
+            timer.start();
+            if ((pass == 0) == (run % 2 == 0)) {
+                if (!iMeasured())
+                    return false;
+                measured.push_back(timer.nsecsElapsed() / 1e9);
+            } else {
+                iPlain();
+                plain.push_back(timer.nsecsElapsed() / 1e9);
+            }
+        }
+    }
+    oMeasured = Median(measured);
+    oPlain = Median(plain);
+    return true;
+}
 
 // Every used cell's value, read once; the count of texts, so that nothing is left out.
 int ReadUsedCells(IWorksheet *iSheet)
@@ -170,31 +164,24 @@ void BM_Refresh(benchmark::State &iState)
         iState.SkipWithError("the block was not rendered");
         return;
     }
-    std::vector<double> refreshes;
-    std::vector<double> plains;
-    for (auto _ : iState) {
-        for (int run = 0; run < Runs; ++run) {
-            for (int pass = 0; pass < 2; ++pass) {
-                QElapsedTimer timer;
-                timer.start();
-                if ((pass == 0) == (run % 2 == 0)) {
-                    RefreshWorkbooks(false, QStringLiteral("Bench"));
-                    refreshes.push_back(timer.nsecsElapsed() / 1e9);
-                } else {
-                    host.Updater.BeginUpdate();
-                    WriteConsolidate(consolidate, Marker, host.Book.Get(), host.Sheet.Get(), 2, 1);
-                    benchmark::DoNotOptimize(ReadUsedCells(host.Sheet.Get()));
-                    host.Updater.EndUpdate();
-                    plains.push_back(timer.nsecsElapsed() / 1e9);
-                }
-            }
-        }
-    }
+    double refresh = 0;
+    double plain = 0;
+    for (auto _ : iState)
+        Alternate([] { return RefreshWorkbooks(false, QStringLiteral("Bench")); },
+                  [&] {
+                      host.Updater.BeginUpdate();
+                      WriteConsolidate(
+                          consolidate, Marker, host.Book.Get(), host.Sheet.Get(), 2, 1);
+                      benchmark::DoNotOptimize(ReadUsedCells(host.Sheet.Get()));
+                      host.Updater.EndUpdate();
+                  },
+                  refresh,
+                  plain);
     if (host.Sheet->UsedRange()->Address() != QStringLiteral("$A$1:$K$20002"))
         iState.SkipWithError("the sheet changed its shape");
-    iState.counters["refresh_ms"] = Median(refreshes) * 1000;
-    iState.counters["plain_ms"] = Median(plains) * 1000;
-    iState.counters["x_refresh"] = Median(refreshes) / Median(plains);
+    iState.counters["refresh_ms"] = refresh * 1000;
+    iState.counters["plain_ms"] = plain * 1000;
+    iState.counters["x_refresh"] = refresh / plain;
 }
 
 // The write-back of input cell iCell: region "DE" or "FR", value 100 + iCell.
@@ -226,36 +213,33 @@ void BM_SaveCellValues(benchmark::State &iState)
         range->SetValue(double(100 + cell));
         SetCellComment(range.Get(), InputComment(cell));
     }
-    std::vector<double> saves;
-    std::vector<double> commands;
+    double save = 0;
+    double commands = 0;
     for (auto _ : iState) {
-        for (int run = 0; run < Runs; ++run) {
-            for (int pass = 0; pass < 2; ++pass) {
-                QElapsedTimer timer;
-                timer.start();
-                if ((pass == 0) == (run % 2 == 0)) {
-                    int count = 0;
-                    if (!SaveCellValues(host.Sheet.Get(), count) || count != InputCells) {
-                        iState.SkipWithError("not every input cell was saved");
-                        return;
-                    }
-                    saves.push_back(timer.nsecsElapsed() / 1e9);
-                } else {
-                    TCommand command(true);
-                    for (int cell = 0; cell < InputCells; ++cell) {
-                        command.Input() = SaveLines(cell);
-                        QString error;
-                        if (!command.Run(false, error))
-                            qFatal("%s", qPrintable(error));
-                    }
-                    commands.push_back(timer.nsecsElapsed() / 1e9);
+        const bool saved = Alternate(
+            [&] {
+                int count = 0;
+                return SaveCellValues(host.Sheet.Get(), count) && count == InputCells;
+            },
+            [] {
+                TCommand command(true);
+                for (int cell = 0; cell < InputCells; ++cell) {
+                    command.Input() = SaveLines(cell);
+                    QString error;
+                    if (!command.Run(false, error))
+                        qFatal("%s", qPrintable(error));
                 }
-            }
+            },
+            save,
+            commands);
+        if (!saved) {
+            iState.SkipWithError("not every input cell was saved");
+            return;
         }
     }
-    iState.counters["save_ms"] = Median(saves) * 1000;
-    iState.counters["commands_ms"] = Median(commands) * 1000;
-    iState.counters["x_save"] = Median(saves) / Median(commands);
+    iState.counters["save_ms"] = save * 1000;
+    iState.counters["commands_ms"] = commands * 1000;
+    iState.counters["x_save"] = save / commands;
 }
 
 } // namespace

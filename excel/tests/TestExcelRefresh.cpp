@@ -1,7 +1,8 @@
 // The refresh walk and the workbook-wide cell operations with the add-in started in a host of
-// this process, against the stand-in server: when a refresh refuses, what the walk rewrites and
-// leaves alone over several workbooks and sheets, the selection fix-up, and the hide marks,
-// marking and clearing of the selection.
+// this process, against the stand-in server: the new user's road from typed markers to a changed
+// filter's numbers, when a refresh refuses, what the walk renders, rewrites and leaves alone over
+// several workbooks and sheets, the refresh a workspace load must not nest into a walk, the
+// selection fix-up, and the hide marks, marking and clearing of the selection.
 
 #include "excel/ExcelWorkbook.h"
 
