@@ -208,6 +208,7 @@ TEST_F(TModel, TextBecomesANumberOnlyWhenAllOfItIsAnInvariantNumber)
         { "leading blank", " 12", false, QStringLiteral(" 12") },
         { "indented caption in a \"@\" cell", "[2]   North", true, QStringLiteral("[2]   North") },
         { "number in a \"@\" cell", "1234.5", true, QStringLiteral("1234.5") },
+        { "formula text in a \"@\" cell", "=1+1", true, QStringLiteral("=1+1") },
         { "words", "North", false, QStringLiteral("North") },
         { "infinity", "inf", false, QStringLiteral("inf") },
         { "empty text empties", "", false, QVariant() },
