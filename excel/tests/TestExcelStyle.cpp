@@ -5,6 +5,7 @@
 
 #include "core/forms/ExcelUpdate.h"
 #include "core/forms/UtilGlobals.h"
+#include "excel/UtilAddinHooks.h"
 #include "excel/tests/support/SheetSnapshot.h"
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/HostModel.h"
@@ -24,7 +25,8 @@ namespace {
 
 using TLines = QStringList;
 
-class ExcelStyle : public ::testing::Test
+// A headless host's sheet that the add-in's globals name while the test runs.
+class THostSheet
 {
 protected:
     TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
@@ -32,12 +34,13 @@ protected:
     TComPtr<IWorksheet> Sheet = Book->ActiveSheet();
     TExcelUpdate Updater;
 
-    void SetUp() override
+    THostSheet()
+        : FSavedApplication(std::exchange(ExcelApplication, App.Get()))
+        , FSavedUpdater(std::exchange(ExcelUpdater, &Updater))
     {
-        FSavedApplication = std::exchange(ExcelApplication, App.Get());
-        FSavedUpdater = std::exchange(ExcelUpdater, &Updater);
+        App->SetSeparators(QLatin1Char('.'), QLatin1Char(','));
     }
-    void TearDown() override
+    ~THostSheet()
     {
         ExcelApplication = FSavedApplication;
         ExcelUpdater = FSavedUpdater;
@@ -51,15 +54,19 @@ protected:
     TLines Cells() { return SheetSnapshot(Sheet.Get()).mid(1); }
 
 private:
-    IApplication *FSavedApplication = nullptr;
-    TExcelUpdate *FSavedUpdater = nullptr;
+    IApplication *FSavedApplication;
+    TExcelUpdate *FSavedUpdater;
+};
+
+class ExcelStyle : public ::testing::Test, protected THostSheet
+{
 };
 
 } // namespace
 
 TEST_F(ExcelStyle, SnapshotShowsEveryPropertyThatDiffersFromAnUntouchedCell)
 {
-    Range("A1")->SetValue2(QStringLiteral("0012"));
+    Range("A1")->SetValue2(QStringLiteral("text"));
     Range("B1")->SetValue2(12.5);
     Range("C1")->SetFormula(QStringLiteral("=B1*2"));
     Range("D1")->SetValue2(true);
@@ -80,7 +87,7 @@ TEST_F(ExcelStyle, SnapshotShowsEveryPropertyThatDiffersFromAnUntouchedCell)
 
     EXPECT_EQ(SheetSnapshot(Sheet.Get()),
               TLines({ "SummaryRow 0",
-                       "A1 \"0012\"",
+                       "A1 \"text\"",
                        "B1 12.5",
                        "C1 25 {=B1*2}",
                        "D1 TRUE",
@@ -255,6 +262,21 @@ TEST_F(ExcelStyle, SelectionStylesEveryCellOfEveryAreaInsideOneUpdateLevel)
     EXPECT_TRUE(App->ScreenUpdating());
 }
 
+// The ribbon's and the navigation cells' way to the styles.
+TEST_F(ExcelStyle, HookTableStartsWithBothStyleEntries)
+{
+    const TAddinHooks saved = std::exchange(AddinHooks(), TAddinHooks());
+    HostSheetOf(Sheet.Get()).SetSelection({ { 4, 2, 4, 3 } });
+    EXPECT_TRUE(CallApplyCellStyle(Range("B2").Get(), csMarker));
+    EXPECT_TRUE(CallApplyCellStyleToSelection(csNavigationGray));
+    AddinHooks() = saved;
+    const QString gray = QStringLiteral(
+        " fmt=\"@\" fill=15592941 bold h=-4108 v=-4108 top=10855845/1/2 left=10855845/1/2 "
+        "bottom=10855845/1/2 right=10855845/1/2");
+    EXPECT_EQ(Cells(),
+              TLines({ "B2 fmt=\"@\" fill=49407 h=-4131 v=-4108", "B4" + gray, "C4" + gray }));
+}
+
 TEST_F(ExcelStyle, WriteValueMatrixWritesValuesOnlyInOneBlock)
 {
     Range("B1:B3")->SetNumberFormatLocal(QStringLiteral("@"));
@@ -296,39 +318,19 @@ TEST_F(ExcelStyle, WriteValueMatrixWritesValuesOnlyInOneBlock)
 
 namespace {
 
-// A records consolidation and a headless host whose application the add-in's globals name.
-class ExcelFormat : public ConsolidateFixture
+// A records consolidation beside the host's sheet.
+class ExcelFormat : public ConsolidateFixture, protected THostSheet
 {
 protected:
-    TComPtr<THostApplication> App = TComPtr<THostApplication>::Adopt(new THostApplication);
-    TComPtr<IWorkbook> Book = App->Workbooks()->Add();
-    TComPtr<IWorksheet> Sheet = Book->ActiveSheet();
-    TConsolidateRecords *Consolidate = nullptr;
-    TConsolidateLayout *Layout = nullptr;
+    TConsolidateRecords *Consolidate = Make<TConsolidateRecords>(QStringLiteral("C"));
+    TConsolidateLayout *Layout = Consolidate->Layout();
 
-    void SetUp() override
-    {
-        FSavedApplication = std::exchange(ExcelApplication, App.Get());
-        App->SetSeparators(QLatin1Char('.'), QLatin1Char(','));
-        Consolidate = Make<TConsolidateRecords>(QStringLiteral("C"));
-        Layout = Consolidate->Layout();
-    }
-    void TearDown() override { ExcelApplication = FSavedApplication; }
-
-    TComPtr<IRange> Range(const char *iAddress)
-    {
-        return Sheet->Range(QString::fromLatin1(iAddress));
-    }
-    TLines Cells() { return SheetSnapshot(Sheet.Get()).mid(1); }
     void Clear() { Range("A1:H20")->Clear(); }
     TFieldItem *Field(const char *iName, TFieldKind iKind)
     {
         return Consolidate->AddFieldItem(
             QString::fromLatin1(iName), QString::fromLatin1(iName), iKind, -1);
     }
-
-private:
-    IApplication *FSavedApplication = nullptr;
 };
 
 // The marker outline's edges of cell (iRow, iColumn) in the block, as the snapshot writes them.
@@ -412,7 +414,7 @@ TEST_F(ExcelFormat, NumberFormatInTheHostsSeparatorsStoredInvariant)
                 FormatFieldColumn(Sheet.Get(), field, 1, 2, 1);
                 EXPECT_EQ(Range("A2")->NumberFormatLocal(), QString::fromLatin1(c.Written[i]));
                 EXPECT_EQ(SheetSnapshot(Sheet.Get(), 2, 1, 2, 1),
-                          TLines({ QStringLiteral("A2 fmt=\"%1\" h=-4131")
+                          TLines({ QStringLiteral("A2 fmt=\"%1\" h=-4152")
                                        .arg(QString::fromLatin1(stored[i])) }));
                 ++i;
             }

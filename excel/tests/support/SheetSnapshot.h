@@ -26,7 +26,17 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <utility>
+
+// Line lists print one line each, so that GoogleTest's diff of two snapshots goes by lines.
+inline void PrintTo(const QStringList &iLines, std::ostream *iStream)
+{
+    *iStream << "{\n";
+    for (const QString &line : iLines)
+        *iStream << "  " << line.toStdString() << '\n';
+    *iStream << '}';
+}
 
 namespace SheetSnapshotDetail {
 

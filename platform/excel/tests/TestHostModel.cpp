@@ -250,6 +250,30 @@ TEST_F(TModel, MatrixWritesTheRectangleInOneCall)
     EXPECT_EQ(Cell("B2")->Value(), QStringLiteral("Name"));
 }
 
+TEST_F(TModel, ValuesOnlyWriteStoresFormulaTextsAsTexts)
+{
+    Cell("C3")->SetFormula(QStringLiteral("=1+2"));
+    const QVariantList rows = {
+        QVariantList { QStringLiteral("=1+1"), QStringLiteral("12.5") },
+        QVariantList { QStringLiteral("=bad("), QStringLiteral("x") },
+    };
+    const TComPtr<IRangeConstants> constants = ComQuery<IRangeConstants>(Cell("B2:C3").Get());
+    ASSERT_TRUE(constants);
+    constants->SetValue2Constants(rows);
+    const QVariantList expected = {
+        QVariantList { QStringLiteral("=1+1"), 12.5 },
+        QVariantList { QStringLiteral("=bad("), QStringLiteral("x") },
+    };
+    EXPECT_EQ(Cell("B2:C3")->Value2(), QVariant(expected));
+    for (const char *cell : { "B2", "B3", "C3" })
+        EXPECT_FALSE(HostSheet().Store().HasFormula(
+            *HostSheet().Store().Find(Cell(cell)->Row(), Cell(cell)->Column())))
+            << cell;
+    // The plain write reads the same text as a formula.
+    Cell("B2")->SetValue2(QStringLiteral("=1+1"));
+    EXPECT_EQ(Cell("B2")->Value2(), 2.0);
+}
+
 TEST_F(TModel, ClearClearFormatsAndClearOutline)
 {
     const auto fill = [&] {
