@@ -339,7 +339,9 @@ TEST_F(TRenderServerTest, DemoWorkbooksForTheHostWindow)
     sheet->Cells(1, 6)->SetValue(0.84);
     sheet->Cells(MarkerRow, 4)->SetFormula(QStringLiteral("=C3*$F$1"));
     ASSERT_NO_THROW(Render(tree, sheet));
+    TConsolidate *sales = Consolidation(QStringLiteral("SalesByRegion"));
+    sales->Disconnect();
     ASSERT_TRUE(FServer->AddRule({ { "Command", "CONSOLIDATE RECORDS" }, { "Refuse", true } }));
-    ASSERT_NO_THROW(Render(Consolidation(QStringLiteral("SalesByRegion")), sheet, 8));
+    ASSERT_NO_THROW(Render(sales, sheet, 8));
     ASSERT_NO_THROW(variant->SaveAs(QDir(folder).filePath(QStringLiteral("Variant.xlsx"))));
 }
