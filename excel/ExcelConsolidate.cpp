@@ -294,7 +294,9 @@ void WriteKind(const TKindDescription &iKind,
             head.Item = table.GetValue(k, iConsolidate->AutoFieldItem()).toString();
         const TRowKind rowKind = iKind.RowKind(head.Kind);
 
-        ColorRecordRow(iWorksheet, iConsolidate, fillField, textField, k, row, iColumn, lastColumn);
+        if (fillField || textField)
+            ColorRecordRow(
+                iWorksheet, iConsolidate, fillField, textField, k, row, iColumn, lastColumn);
         if (leading)
             matrix.At(line, 0) = iKind.LeadingText(*iConsolidate, head);
         for (qsizetype j = 0; j < fields.size(); ++j) {

@@ -430,6 +430,28 @@ TEST_F(KindTables, InvisibleFieldsAndExtraColumnsTakeNoColumn)
     EXPECT_EQ(SheetSnapshot(Sheet.Get(), 1, 4, 10, 10), QStringList());
 }
 
+// Texts that read like formulas stay the texts they are in every cell the block writes: the
+// leading header, a column's name, a leading cell, a text value and a number column's text.
+TEST_F(KindTables, FormulaTextsStayTexts)
+{
+    auto *tree = Make<TConsolidateTree>(QStringLiteral("Tree"));
+    tree->SetTree(QStringLiteral("=1+1"));
+    TFieldItem *note = AddField(tree, "Note", fkString);
+    TFieldItem *amount = AddField(tree, "Amount", fkDouble);
+    TGivenResult(tree)
+        .Field(note, QString(), QStringLiteral("=2+2"))
+        .Field(amount, QStringLiteral("String"))
+        .Record(QStringLiteral("Item"),
+                1,
+                QStringLiteral("A==3+3"),
+                { QStringLiteral("=4+4"), QStringLiteral("=5+5") })
+        .Connect();
+    Draw(tree);
+    EXPECT_EQ(SheetSnapshot(Sheet.Get(), 3, 2, 4, 4).filter(QStringLiteral("{")), QStringList());
+    EXPECT_EQ(Row(3, 2, 4), QStringList({ "=1+1", "=2+2", "Amount" }));
+    EXPECT_EQ(Row(4, 2, 4), QStringList({ "=3+3", "=4+4", "=5+5" }));
+}
+
 // A level that is no number counts as 0: no indentation, and no group counts it.
 TEST_F(KindTables, ANullLevelCountsAsZero)
 {
