@@ -90,6 +90,21 @@ bool SeriesHits(IWorksheet *iSheet,
     return false;
 }
 
+// iVisit (sheet, chart name) for every chart shape of every worksheet, in order.
+template<typename TVisit> void ForEachChart(IWorkbook *iWorkbook, TVisit iVisit)
+{
+    const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
+    for (int i = 1, sheetCount = sheets->Count(); i <= sheetCount; ++i) {
+        const TComPtr<IWorksheet> sheet = sheets->Item(i);
+        const TComPtr<IShapes> shapes = sheet->Shapes();
+        for (int j = 1, shapeCount = shapes->Count(); j <= shapeCount; ++j) {
+            const TComPtr<IShape> shape = shapes->Item(j);
+            if (shape->Type() == msoChart)
+                iVisit(sheet.Get(), shape->Name());
+        }
+    }
+}
+
 } // namespace
 
 bool FindOutputArea(IWorksheet *iWorksheet, int iRow, int iColumn, int &oLastRow, int &oLastColumn)
@@ -125,24 +140,15 @@ void CollectConsolidationCharts(IWorkbook *iWorkbook,
     ioCharts.clear();
     const TArea area { iFirstRow, iLastRow, iFirstColumn, iLastColumn };
     const QString sheetName = iWorksheet->Name().trimmed().toUpper();
-    const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
-    for (int i = 1, sheetCount = sheets->Count(); i <= sheetCount; ++i) {
-        const TComPtr<IWorksheet> sheet = sheets->Item(i);
-        const TComPtr<IShapes> shapes = sheet->Shapes();
-        for (int j = 1, shapeCount = shapes->Count(); j <= shapeCount; ++j) {
-            const TComPtr<IShape> shape = shapes->Item(j);
-            if (shape->Type() != msoChart)
-                continue;
-            const QString chartName = shape->Name();
-            const TComPtr<ISeriesCollection> series
-                = sheet->ChartObjects(chartName)->Chart()->SeriesCollection();
-            for (int k = 1, seriesCount = series->Count(); k <= seriesCount; ++k)
-                if (SeriesHits(sheet.Get(), series->Item(k)->Formula(), sheetName, area)) {
-                    ioCharts.append({ iConsolidate, sheet->Name(), chartName });
-                    break;
-                }
-        }
-    }
+    ForEachChart(iWorkbook, [&](IWorksheet *iSheet, const QString &iChartName) {
+        const TComPtr<ISeriesCollection> series
+            = iSheet->ChartObjects(iChartName)->Chart()->SeriesCollection();
+        for (int k = 1, seriesCount = series->Count(); k <= seriesCount; ++k)
+            if (SeriesHits(iSheet, series->Item(k)->Formula(), sheetName, area)) {
+                ioCharts.append({ iConsolidate, iSheet->Name(), iChartName });
+                return;
+            }
+    });
 }
 
 void ClearOutputArea(IWorksheet *iWorksheet,
@@ -180,21 +186,14 @@ void RepointConsolidationCharts(IWorkbook *iWorkbook,
 {
     if (iCharts.isEmpty())
         return;
-    const TComPtr<IWorksheets> sheets = iWorkbook->Worksheets();
-    for (int i = 1, sheetCount = sheets->Count(); i <= sheetCount; ++i) {
-        const TComPtr<IWorksheet> sheet = sheets->Item(i);
-        const QString sheetName = sheet->Name();
-        const TComPtr<IShapes> shapes = sheet->Shapes();
-        for (int j = 1, shapeCount = shapes->Count(); j <= shapeCount; ++j) {
-            const TComPtr<IShape> shape = shapes->Item(j);
-            if (shape->Type() != msoChart)
-                continue;
-            const QString chartName = shape->Name();
-            for (const TConsolidateChart &entry : iCharts)
-                if (entry.WorksheetName == sheetName && entry.ChartName == chartName)
-                    sheet->ChartObjects(chartName)->Chart()->SetSourceData(
+    ForEachChart(iWorkbook, [&](IWorksheet *iSheet, const QString &iChartName) {
+        const QString sheetName = iSheet->Name();
+        for (const TConsolidateChart &entry : iCharts)
+            if (entry.WorksheetName == sheetName && entry.ChartName == iChartName)
+                iSheet->ChartObjects(iChartName)
+                    ->Chart()
+                    ->SetSourceData(
                         iRange,
                         entry.Consolidate->Layout()->ChartPlotBy() == cpRows ? xlRows : xlColumns);
-        }
-    }
+    });
 }
