@@ -235,9 +235,10 @@ void ColorRecordRow(IWorksheet *iWorksheet,
 {
     const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
     TColor color = 0;
-    if (iFillField && iConsolidate->LoadFillColor(iFillField, iRecord, color))
+    // A null field gives no colour.
+    if (iConsolidate->LoadFillColor(iFillField, iRecord, color))
         range->Interior()->SetColor(color);
-    if (iTextField && iConsolidate->LoadTextColor(iTextField, iRecord, color))
+    if (iConsolidate->LoadTextColor(iTextField, iRecord, color))
         range->Font()->SetColor(color);
 }
 
