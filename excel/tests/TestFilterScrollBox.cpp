@@ -254,6 +254,23 @@ TEST_F(FilterScrollBox, NoticesChangeOnlyTheirFiltersEdit)
     EXPECT_EQ(box->Edits(), built);
     EXPECT_EQ(built.first()->text(), "Area: DE, FR (2)");
 
+    // A filter of the same name in no workspace is no shown filter.
+    TOwned<TItemsFilter> loose { new TItemsFilter(nullptr) };
+    QString error;
+    ASSERT_TRUE(loose->SetName("Region", error)) << qPrintable(error);
+    loose->SetCaption("Loose");
+    box->ReceiveNoticeFilterCaption(loose.get(), "Test");
+    box->ReceiveNoticeFilterDelete(loose.get(), "Test");
+    EXPECT_EQ(box->Edits(), built);
+    EXPECT_EQ(built.first()->text(), "Area: DE, FR (2)");
+
+    // Names match trimmed and without regard to case.
+    built.at(1)->SetWorkspaceName(" SALES ");
+    built.at(1)->SetFilterName("period ");
+    FindFilter("Period")->SetCaption("Days");
+    EXPECT_EQ(built.at(1)->text(), "Days: 2024-03-01 .. 2024-03-03 (3)");
+    FindFilter("Period")->SetCaption("Period");
+
     // A workspace load rebuilds, whatever the sender.
     box->ReceiveNoticeWorkspaceLoad(nullptr, "Test");
     EXPECT_NE(box->Edits().first(), built.first());
