@@ -417,7 +417,9 @@ TEST_F(FilterTreePane, UpdateFiltersShowsTheWorkbooksPaneFilters)
         int Loads;
     };
     const TCase cases[] = {
-        { "no markers", { { "A1", "Region" }, { "B2", "<<Filter#Sales=Region>>" } }, {}, 0 },
+        { "no markers", { { "A1", "Region" }, { "B2", "Sales" } }, {}, 0 },
+        // A filter's cell marker loads the workspace but is no pane marker.
+        { "a cell marker", { { "B2", "<<Filter#Sales=Region>>" } }, {}, 1 },
         { "three filters in the sheet's order",
           { { "B1", Marker("Sales", "Period") },
             { "A2", Marker("Sales", "Region") },
