@@ -103,20 +103,33 @@ void TFilterEdit::mouseDoubleClickEvent(QMouseEvent *iEvent)
     OpenFilterDialog();
 }
 
-void TFilterEdit::OpenFilterDialog()
+TFilter *FindOpenFilter(const QString &iWorkspaceName,
+                        const QString &iFilterName,
+                        QString &oMessage,
+                        QVariantList &oArguments)
 {
     TWorkspace *workspace
-        = OpenWorkspaces ? OpenWorkspaces->FindWorkspace(FWorkspaceName) : nullptr;
+        = OpenWorkspaces ? OpenWorkspaces->FindWorkspace(iWorkspaceName) : nullptr;
     if (!workspace) {
-        ShowMessageFormatted(QStringLiteral("Workspace \"%s\" not found."), FWorkspaceName);
-        return;
+        oMessage = QStringLiteral("Workspace \"%s\" not found.");
+        oArguments = { iWorkspaceName };
+        return nullptr;
     }
     TFilter *filter = nullptr;
-    if (!workspace->FindFilter(FFilterName, filter)) {
-        ShowMessageFormatted(QStringLiteral("Filter \"%s\" in workspace \"%s\" not found."),
-                             FFilterName,
-                             FWorkspaceName);
-        return;
+    if (!workspace->FindFilter(iFilterName, filter)) {
+        oMessage = QStringLiteral("Filter \"%s\" in workspace \"%s\" not found.");
+        oArguments = { iFilterName, iWorkspaceName };
+        return nullptr;
     }
-    ShowFilterDialog(filter);
+    return filter;
+}
+
+void TFilterEdit::OpenFilterDialog()
+{
+    QString message;
+    QVariantList arguments;
+    if (TFilter *filter = FindOpenFilter(FWorkspaceName, FFilterName, message, arguments))
+        ShowFilterDialog(filter);
+    else
+        ShowMessageFormatted(message, arguments);
 }

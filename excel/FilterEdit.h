@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QVariantList>
 
 class QAction;
 class QMouseEvent;
@@ -12,6 +13,14 @@ class TFilter;
 // A fixed filter shows "Filter is fixed."; other filter classes open nothing. True only when the
 // dialog closed with OK.
 bool ShowFilterDialog(TFilter *iFilter);
+
+// The filter iFilterName in the open workspace whose file name is iWorkspaceName (nothing is
+// loaded). When either is missing: null, and oMessage and oArguments the untranslated text
+// "Workspace "%s" not found." or "Filter "%s" in workspace "%s" not found." with its names.
+TFilter *FindOpenFilter(const QString &iWorkspaceName,
+                        const QString &iFilterName,
+                        QString &oMessage,
+                        QVariantList &oArguments);
 
 // A one-line box that shows one filter's selection as text (also its tooltip), with one button
 // at its right end; the button and a double-click open the filter's dialog. It keeps no pointer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "excel/UtilRebuildGuard.h"
 #include "platform/grid/TreeList.h"
 
 class TAddinTaskPane;
@@ -40,6 +41,12 @@ public:
     bool FindFilterNode(const TFilter *iFilter, int &oNode) const;
 
 private:
+    void Rebuild();
+    void ExpandWithDescendants(int iNode);
+    // Opens the dialog of the node's filter, found again by the node's two names.
+    void NodeDoubleClick(int iNode);
+
+    TRebuildGuard FRebuild;
     TAddinTaskPane *FFilterTaskPane = nullptr;
     int FWorkspaceColumn = -1;
     int FNameColumn = -1;

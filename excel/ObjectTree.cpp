@@ -43,10 +43,8 @@ TObjectTree::TObjectTree(QWidget *iOwner)
     SetEditable(false);
     SetColumnAutoWidth(true);
     SetHeadersVisible(false);
-    SetImages(SmallImages());
+    SetSmallImages(this);
     SetSortOrder({ { FNameColumn, Qt::AscendingOrder } });
-    // The branches go with the names: the two columns before them are hidden.
-    View()->setTreePosition(FNameColumn);
     View()->setFrameShape(QFrame::NoFrame);
     View()->setExpandsOnDoubleClick(false);
     // The drag starts here, with a text of its own, not the view's item data.

@@ -92,8 +92,6 @@ TWinTreeFilterForm::TWinTreeFilterForm(QWidget *iParent)
     TreeItems->SetAllowSorting(false);
     TreeItems->SetGridLines(true);
     TreeItems->SetFindPanelMode(TPanelMode::Always);
-    // The branches go with the names: the type column before them is hidden.
-    TreeItems->View()->setTreePosition(TreeItemsName);
     TreeItems->OnGetContentStyle = [this](int iNode, int iColumn, TGridContentStyle &ioStyle) {
         TreeGetContentStyle(iNode, iColumn, ioStyle);
     };
@@ -113,11 +111,7 @@ void TWinTreeFilterForm::FormCreate()
         TFormRegistry registry(SettingsSection());
         LoadSettings(registry);
     }
-    QList<QIcon> images;
-    images.reserve(TStyleModuleForm::SmallCount);
-    for (int i = 0; i < TStyleModuleForm::SmallCount; ++i)
-        images.append(SmallImage(i));
-    TreeItems->SetImages(images);
+    SetSmallImages(TreeItems);
     AssignImages(this);
     ApplyTouchMode(this);
     TranslateForm(this);

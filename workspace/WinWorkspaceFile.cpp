@@ -116,7 +116,7 @@ void TWinWorkspaceFileForm::FormCreate()
         LoadTreeListLayout(TreeWorkspace,
                            registry.FileName() + u'\\' + TreeWorkspace->objectName());
     }
-    TreeWorkspace->SetImages(SmallImages());
+    SetSmallImages(TreeWorkspace);
     AssignImages(this);
     TranslateForm(this);
     // The form translation does not reach the kit's headers.

@@ -139,6 +139,13 @@ QIcon SmallImage(int iIndex);
 // Every small image, for controls that take the whole list.
 QList<QIcon> SmallImages();
 QIcon LargeImage(int iIndex);
+// Gives a control that takes a whole picture list (tree list, grid, breadcrumb edit) the
+// shared small list.
+template<class TControl> void SetSmallImages(TControl *iControl)
+{
+    if (iControl)
+        iControl->SetImages(SmallImages());
+}
 
 // Component kinds that Qt does not know add their treatment here (called for every component).
 using TFormComponentHandler = std::function<void(QObject *iComponent)>;

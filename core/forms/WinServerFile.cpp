@@ -435,9 +435,8 @@ void TWinServerFileForm::FormCreate()
     TreeFiles->SetSortOrder(
         { { TreeFilesKind, Qt::AscendingOrder }, { TreeFilesName, Qt::AscendingOrder } });
 
-    const QList<QIcon> images = SmallImages();
-    TreeFiles->SetImages(images);
-    EditDirectory->SetImages(images);
+    SetSmallImages(TreeFiles);
+    SetSmallImages(EditDirectory);
     AssignImages(this);
     ApplyTouchMode(this);
     TranslateForm(this);

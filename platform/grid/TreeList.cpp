@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 TTreeListModel::TTreeListModel(TTreeList *iTree)
     : QAbstractItemModel(iTree)
@@ -61,6 +63,9 @@ void TTreeListModel::Rebuild()
     };
     FShown.clear();
     FRow = QList<int>(nodes.size(), -1);
+    FParent = QList<int>(nodes.size(), -1);
+    for (int n = 0; n < nodes.size(); ++n)
+        FParent[n] = nodes.at(n).Parent;
     auto build = [&](const QList<int> &iChildren) {
         QList<int> result;
         for (int child : iChildren)
@@ -87,6 +92,11 @@ const QList<int> &TTreeListModel::ShownChildren(int iNode) const
     return it == FShown.cend() ? none : *it;
 }
 
+int TTreeListModel::ShownParent(int iNode) const
+{
+    return FParent.value(iNode, -1);
+}
+
 QModelIndex TTreeListModel::IndexOfNode(int iNode, int iColumn) const
 {
     if (iNode < 0 || iNode >= FRow.size() || FRow.at(iNode) < 0)
@@ -109,10 +119,12 @@ QModelIndex TTreeListModel::index(int iRow, int iColumn, const QModelIndex &iPar
 
 QModelIndex TTreeListModel::parent(const QModelIndex &iIndex) const
 {
+    // The view may ask between a change and the refresh that follows it: answer from the last
+    // rebuild, whatever has become of the node since.
     const int node = NodeOfIndex(iIndex);
     if (node < 0)
         return QModelIndex();
-    return IndexOfNode(FTree->FNodes.at(node).Parent);
+    return IndexOfNode(ShownParent(node));
 }
 
 int TTreeListModel::rowCount(const QModelIndex &iParent) const
@@ -388,6 +400,7 @@ TTreeList::TTreeList(QWidget *iParent)
             &QHeaderView::customContextMenuRequested,
             this,
             &TTreeList::HeaderContextMenu);
+    connect(FView->header(), &QHeaderView::sectionMoved, this, [this] { UpdateTreePosition(); });
     UpdatePanels();
 }
 
@@ -412,6 +425,7 @@ int TTreeList::AddColumn(const TGridColumn &iColumn)
         FView->header()->resizeSection(c, FColumns.at(c).Width);
         FView->header()->setSectionHidden(c, !FColumns.at(c).Visible);
     }
+    UpdateTreePosition();
     return int(FColumns.size()) - 1;
 }
 
@@ -437,8 +451,18 @@ void TTreeList::SetColumnVisible(int iColumn, bool iVisible)
         return;
     FColumns[iColumn].Visible = iVisible;
     FView->header()->setSectionHidden(iColumn, !iVisible);
+    UpdateTreePosition();
     if (!FFindText.isEmpty())
         Refresh();
+}
+
+void TTreeList::UpdateTreePosition()
+{
+    // Qt draws the branches in the column at visual 0 unless told, hidden or not.
+    const QList<int> visible = VisibleColumns();
+    const int position = visible.isEmpty() ? -1 : visible.first();
+    if (FView->treePosition() != position)
+        FView->setTreePosition(position);
 }
 
 bool TTreeList::IsColumnVisible(int iColumn) const
@@ -481,6 +505,7 @@ void TTreeList::Refresh()
     const QByteArray header = FView->header()->saveState();
     FModel->Rebuild();
     FView->header()->restoreState(header);
+    UpdateTreePosition();
     FRestoringExpansion = true;
     bool all = true;
     for (const TTreeNode &node : FNodes)
@@ -514,6 +539,7 @@ void TTreeList::Clear()
     if (FView->selectionModel())
         FView->selectionModel()->clear();
     FNodes.clear();
+    FFree.clear();
     FTop.clear();
     FSelectionOrder.clear();
     Refresh();
@@ -526,8 +552,14 @@ int TTreeList::AddNode(int iParent)
     TTreeNode node;
     node.Parent = iParent;
     node.Values.resize(FColumns.size());
-    const int id = int(FNodes.size());
-    FNodes.append(node);
+    int id;
+    if (FFree.isEmpty()) {
+        id = int(FNodes.size());
+        FNodes.append(std::move(node));
+    } else {
+        id = FFree.takeLast();
+        FNodes[id] = std::move(node);
+    }
     if (iParent < 0)
         FTop.append(id);
     else
@@ -536,22 +568,53 @@ int TTreeList::AddNode(int iParent)
     return id;
 }
 
+void TTreeList::FreeSubtree(int iNode)
+{
+    QList<int> pending { iNode };
+    while (!pending.isEmpty()) {
+        const int node = pending.takeLast();
+        TTreeNode &slot = FNodes[node];
+        pending.append(slot.Children);
+        slot.Alive = false;
+        slot.Children.clear();
+        slot.Values.clear();
+        slot.Data.clear();
+        FFree.append(node);
+    }
+}
+
+void TTreeList::NodesFreed()
+{
+    // Numbers are handed out again lowest first.
+    std::sort(FFree.begin(), FFree.end(), std::greater<int>());
+    FSelectionOrder.removeIf([this](int iSelected) { return !IsNode(iSelected); });
+    Refresh();
+}
+
 void TTreeList::DeleteNode(int iNode)
 {
     if (!IsNode(iNode))
         return;
-    QList<int> pending { iNode };
-    while (!pending.isEmpty()) {
-        const int node = pending.takeLast();
-        FNodes[node].Alive = false;
-        pending.append(FNodes.at(node).Children);
-    }
     const int parent = FNodes.at(iNode).Parent;
     if (parent < 0)
-        FTop.removeAll(iNode);
+        FTop.removeOne(iNode);
     else
-        FNodes[parent].Children.removeAll(iNode);
-    Refresh();
+        FNodes[parent].Children.removeOne(iNode);
+    FreeSubtree(iNode);
+    NodesFreed();
+}
+
+void TTreeList::DeleteChildren(int iNode)
+{
+    if (iNode >= 0 && !IsNode(iNode))
+        return;
+    QList<int> &children = iNode < 0 ? FTop : FNodes[iNode].Children;
+    if (children.isEmpty())
+        return;
+    const QList<int> gone = std::exchange(children, {});
+    for (int child : gone)
+        FreeSubtree(child);
+    NodesFreed();
 }
 
 QList<int> TTreeList::NodeChildren(int iNode) const
@@ -611,9 +674,13 @@ void TTreeList::SetValue(int iNode, int iColumn, const QVariant &iValue)
 
 void TTreeList::SetImageIndex(int iNode, int iImage)
 {
-    if (IsNode(iNode))
-        FNodes[iNode].ImageIndex = iImage;
-    FView->viewport()->update();
+    if (!IsNode(iNode))
+        return;
+    FNodes[iNode].ImageIndex = iImage;
+    if (FUpdateCount > 0)
+        FPendingRefresh = true;
+    else
+        FView->viewport()->update();
 }
 
 void TTreeList::SetNodeData(int iNode, const QVariant &iData)
@@ -640,6 +707,11 @@ void TTreeList::SetExpanded(int iNode, bool iExpanded)
     if (!IsNode(iNode))
         return;
     FNodes[iNode].Expanded = iExpanded;
+    if (FUpdateCount > 0) {
+        // The view still shows the nodes of the last refresh.
+        FPendingRefresh = true;
+        return;
+    }
     const QModelIndex index = FModel->IndexOfNode(iNode);
     if (index.isValid())
         FView->setExpanded(index, iExpanded);

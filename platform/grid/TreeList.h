@@ -35,6 +35,7 @@ public:
     QModelIndex IndexOfNode(int iNode, int iColumn = 0) const;
     int NodeOfIndex(const QModelIndex &iIndex) const;
     const QList<int> &ShownChildren(int iNode) const; // -1: top level
+    int ShownParent(int iNode) const; // as of the last rebuild
 
     QModelIndex
     index(int iRow, int iColumn, const QModelIndex &iParent = QModelIndex()) const override;
@@ -55,6 +56,7 @@ private:
     QList<int> FTop;
     QHash<int, QList<int>> FShown; // node -> shown children
     QList<int> FRow; // node -> row within its parent's shown children
+    QList<int> FParent; // node -> parent, as of the last rebuild
 };
 
 class TTreeListView : public QTreeView
@@ -100,12 +102,19 @@ public:
     bool IsColumnVisible(int iColumn) const;
     QList<int> VisibleColumns() const;
 
-    // Nodes
+    // Nodes. A node's number stays its own as long as the node lives. The numbers of deleted
+    // nodes (DeleteNode, DeleteChildren, Clear) are given to nodes added later: keep no number
+    // past the deletion of its node.
+    // Between BeginUpdate and EndUpdate changes only mark the view for one refresh at the end;
+    // outside them every change refreshes it at once.
     void BeginUpdate();
     void EndUpdate();
+    bool IsUpdating() const { return FUpdateCount > 0; }
     void Clear();
     int AddNode(int iParent = -1);
     void DeleteNode(int iNode);
+    // Deletes every node below iNode (-1: every node); iNode stays.
+    void DeleteChildren(int iNode);
     bool IsNode(int iNode) const
     {
         return iNode >= 0 && iNode < FNodes.size() && FNodes.at(iNode).Alive;
@@ -207,11 +216,16 @@ private:
     void FocusView() override;
     void HeaderContextMenu(const QPoint &iPos);
     void CollectNodes(int iParent, QList<int> &oNodes) const;
+    void FreeSubtree(int iNode);
+    void NodesFreed();
+    // The tree's branches and indentation go with the first visible column.
+    void UpdateTreePosition();
 
     TTreeListView *FView;
     TTreeListModel *FModel;
     QList<TGridColumn> FColumns;
     QList<TTreeNode> FNodes;
+    QList<int> FFree; // numbers of deleted nodes, the next one to give last
     QList<int> FTop;
     QList<QIcon> FImages;
     QString FLastEditError;

@@ -81,6 +81,16 @@ TEST(TreeList, ModelPassesTheModelTester)
     f.Tree.SetAllowSorting(true);
     f.Tree.SetSortOrder({ { ColName, Qt::AscendingOrder } });
     f.Tree.DeleteNode(f.Nodes.value(QStringLiteral("Germany")));
+    // Refilled again and again, the deleted numbers coming back under other parents.
+    for (int round = 0; round < 3; ++round) {
+        f.Tree.BeginUpdate();
+        f.Tree.DeleteChildren(f.Nodes.value(QStringLiteral("Europe")));
+        for (int i = 0; i < 4; ++i)
+            f.Tree.SetValue(f.Tree.AddNode(f.Nodes.value(QStringLiteral("Europe"))),
+                            ColName,
+                            QStringLiteral("part%1").arg(i));
+        f.Tree.EndUpdate();
+    }
 }
 
 TEST(TreeList, FindPanelKeepsTheAncestorsOfMatches)
@@ -343,6 +353,119 @@ TEST(TreeList, DeletingANodeTakesItsSubtree)
     EXPECT_FALSE(f.Tree.IsNode(f.Nodes.value("Berlin")));
     EXPECT_EQ(f.Tree.AddNode(f.Nodes.value("Berlin")), -1);
     EXPECT_EQ(f.Tree.NodeLevel(f.Nodes.value("Paris")), 2);
+}
+
+TEST(TreeList, DeleteChildrenEmptiesANodeAndTheNumbersComeBack)
+{
+    TTreeFixture f;
+    const int europe = f.Nodes.value("Europe");
+    const int japan = f.Nodes.value("Japan");
+    f.Tree.SetMultiSelect(true);
+    f.Tree.SelectNode(f.Nodes.value("Paris"));
+    f.Tree.DeleteChildren(europe);
+    EXPECT_TRUE(f.Tree.IsNode(europe));
+    EXPECT_TRUE(f.Tree.NodeChildren(europe).isEmpty());
+    for (const char *gone : { "Germany", "Bonn", "Berlin", "France", "Paris" })
+        EXPECT_FALSE(f.Tree.IsNode(f.Nodes.value(gone))) << gone;
+    EXPECT_EQ(f.Names(f.Tree.ViewNodes()), QStringList({ "Europe", "Asia", "Japan" }));
+    EXPECT_TRUE(f.Tree.SelectedNodesInOrder().isEmpty());
+
+    // New nodes take the freed numbers: the list does not grow, living nodes keep theirs.
+    QList<int> added;
+    for (int i = 0; i < 5; ++i) {
+        added.append(f.Tree.AddNode(japan));
+        f.Tree.SetValue(added.last(), ColName, QStringLiteral("n%1").arg(i));
+    }
+    std::sort(added.begin(), added.end());
+    QList<int> freed;
+    for (const char *gone : { "Germany", "Bonn", "Berlin", "France", "Paris" })
+        freed.append(f.Nodes.value(gone));
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(added, freed);
+    EXPECT_EQ(f.Tree.AddNode(japan), 8);
+    EXPECT_EQ(f.Tree.Value(japan, ColName).toString(), QStringLiteral("Japan"));
+    EXPECT_EQ(f.Tree.NodeLevel(added.first()), 2);
+    // A reused number starts bare: no values, image or expansion of the node before.
+    EXPECT_EQ(f.Tree.ImageIndex(added.first()), -1);
+    EXPECT_FALSE(f.Tree.IsExpanded(added.first()));
+    EXPECT_TRUE(f.Tree.Value(added.first(), ColSelected).isNull());
+
+    f.Tree.DeleteChildren(-1);
+    EXPECT_TRUE(f.Tree.AllNodes().isEmpty());
+    EXPECT_EQ(f.Tree.AddNode(), 0);
+    f.Tree.DeleteChildren(12345); // no such node
+    EXPECT_EQ(f.Tree.AllNodes().size(), 1);
+}
+
+TEST(TreeList, ViewPaintedDuringAnUpdateReadsOnlyWhatItWasShown)
+{
+    // A modal loop run inside an update paints the view over the last refresh while the
+    // nodes have already changed: emptied, or numbers given to other parents.
+    TTreeFixture f;
+    f.Tree.resize(300, 300);
+    f.Tree.show();
+    const QModelIndex germany = f.Tree.Model()->IndexOfNode(f.Nodes.value("Germany"));
+    f.Tree.BeginUpdate();
+    f.Tree.DeleteChildren(f.Nodes.value("Europe"));
+    for (int i = 0; i < 5; ++i)
+        f.Tree.AddNode(f.Nodes.value("Japan"));
+    f.Tree.SetExpanded(f.Nodes.value("Japan"), true);
+    // Germany's number now names a node below Japan; the row the view holds is still below
+    // Europe.
+    EXPECT_EQ(f.Tree.NodeParent(f.Nodes.value("Germany")), f.Nodes.value("Japan"));
+    EXPECT_EQ(f.Tree.Model()->parent(germany),
+              f.Tree.Model()->IndexOfNode(f.Nodes.value("Europe")));
+    f.Tree.grab();
+    f.Tree.Clear();
+    f.Tree.grab();
+    f.Tree.AddNode();
+    f.Tree.EndUpdate();
+    EXPECT_EQ(f.Tree.ViewNodes(), QList<int>({ 0 }));
+}
+
+TEST(TreeList, TreeFollowsTheFirstVisibleColumn)
+{
+    TTreeFixture f;
+    f.Tree.resize(500, 300);
+    f.Tree.show();
+    QTreeView *view = f.Tree.View();
+    auto indentOf = [&](const char *iName, int iColumn) {
+        return view->visualRect(f.Tree.Model()->IndexOfNode(f.Nodes.value(iName), iColumn)).left()
+            - view->columnViewportPosition(iColumn);
+    };
+    // Type (column 0) hidden: the branches and indentation are on Name.
+    EXPECT_EQ(view->treePosition(), int(ColName));
+    EXPECT_GT(indentOf("Berlin", ColName), indentOf("Germany", ColName));
+    EXPECT_GT(indentOf("Germany", ColName), indentOf("Europe", ColName));
+
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Change;
+        int Expected;
+    };
+    const QList<Case> cases = {
+        { "Type shown", [&] { f.Tree.SetColumnVisible(ColType, true); }, ColType },
+        { "Type hidden again", [&] { f.Tree.SetColumnVisible(ColType, false); }, ColName },
+        { "Selected moved first",
+          [&] { view->header()->moveSection(view->header()->visualIndex(ColSelected), 0); },
+          ColSelected },
+        { "Selected hidden", [&] { f.Tree.SetColumnVisible(ColSelected, false); }, ColName },
+        { "a refresh keeps it", [&] { f.Tree.AddNode(); }, ColName },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        EXPECT_EQ(view->treePosition(), c.Expected);
+        EXPECT_GT(indentOf("Berlin", c.Expected), indentOf("Europe", c.Expected));
+    }
+
+    // A stored layout with another order.
+    const QByteArray layout = f.Tree.SaveLayout();
+    TTreeFixture g;
+    g.Tree.SetColumnVisible(ColSelected, true);
+    ASSERT_TRUE(g.Tree.RestoreLayout(layout));
+    EXPECT_EQ(g.Tree.View()->treePosition(), int(ColName));
 }
 
 } // namespace
