@@ -1,5 +1,7 @@
 #pragma once
 
+#include "excel/UtilRebuildGuard.h"
+
 #include <QList>
 #include <QScrollArea>
 #include <QString>
@@ -44,7 +46,18 @@ public:
     bool FindFilterEdit(const TFilter *iFilter, TFilterEdit *&oEdit) const;
 
 private:
+    void Rebuild();
+    void UpdateFilterEdit(TComponent *iSender);
+    // Sizes the content to the Refresh button, which ends the row.
+    void FitContent();
+    void ButtonRefreshClick();
+
     TAddinTaskPane *FFilterTaskPane = nullptr;
+    // Holds the edits and the button at their places; grows with the row.
+    QWidget *FContent = nullptr;
     QPushButton *FRefreshButton = nullptr;
     QList<TFilterEdit *> FEdits;
+    TRebuildGuard FRebuild;
+    // Left out of the rebuild that runs (asked for by it or by a nested request).
+    QList<TFilter *> FDeleted;
 };
