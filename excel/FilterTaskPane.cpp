@@ -170,7 +170,8 @@ void TadxExcelTaskPane1::TaskPaneCreate()
         return;
     setWindowTitle(TranslateText(QStringLiteral("Morvex Filter")));
     AssignImages(this);
-    TranslateForm(this);
+    // The form is a plain widget to the translation, which would take the caption away.
+    TranslateFormExcept(this, { this });
 
     PageControl->setCurrentWidget(TabVertical);
 

@@ -87,12 +87,23 @@ public:
 
 class TFilterPaneTest : public TSuiteServerTest<THostedAddinTest>
 {
+public:
+    // The filter pane of the window, found by its workbook.
+    static TadxExcelTaskPane1 *Pane(THostWindow *iWindow)
+    {
+        for (TAddinTaskPane *pane : AddinTaskPanes(FilterTaskPaneItem))
+            if (pane->Workbook().Get() == static_cast<IWorkbook *>(iWindow->Workbook()))
+                return dynamic_cast<TadxExcelTaskPane1 *>(pane);
+        return nullptr;
+    }
+
 protected:
     void SetHooks(TAddinHooks &) override { }
 
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
+        App->SetLanguageId(FLanguageId);
         ASSERT_NO_FATAL_FAILURE(THostedAddinTest::SetUp());
         // The base registers a probe under the pane's name; the real pane from here on.
         RegisterFilterTaskPaneClass();
@@ -109,14 +120,6 @@ protected:
         SaveInputImmediately = FSaveInputImmediately;
         InputEditMode = 0;
         InputEditFormula.clear();
-    }
-
-    static TadxExcelTaskPane1 *Pane(THostWindow *iWindow)
-    {
-        for (TAddinTaskPane *pane : AddinTaskPanes(FilterTaskPaneItem))
-            if (pane->Workbook().Get() == static_cast<IWorkbook *>(iWindow->Workbook()))
-                return dynamic_cast<TadxExcelTaskPane1 *>(pane);
-        return nullptr;
     }
 
     // A new workbook window whose sheet names iFilters of Sales by pane markers in column A.
@@ -199,9 +202,16 @@ protected:
         return writes;
     }
 
+    int FLanguageId = 1033;
     TPositionItem FPositionItem;
     ITaskPaneItem *FRealItem = nullptr;
     bool FSaveInputImmediately = false;
+};
+
+class TFilterPaneGermanTest : public TFilterPaneTest
+{
+protected:
+    TFilterPaneGermanTest() { FLanguageId = 1031; }
 };
 
 // --- The control that follows the dock ---------------------------------------------------------
@@ -252,21 +262,22 @@ TEST_F(TFilterPaneTest, ThePositionChoosesTheControlForRebuildsAndNotices)
             ASSERT_EQ(pane->FilterScrollBox()->Edits().size(), 1);
             ASSERT_EQ(pane->FilterTree()->NodeChildren(-1).size(), 1);
             pane->FilterScrollBox()->Edits().first()->setText(stale);
-            const int node = pane->FilterTree()->NodeChildren(-1).first();
-            pane->FilterTree()->SetValue(node, pane->FilterTree()->CaptionColumn(), stale);
+            // The tree's caption notice sets the node's caption, its change notice refills the
+            // children: both are marked.
+            TFilterTree *tree = pane->FilterTree();
+            const int node = tree->NodeChildren(-1).first();
+            tree->SetValue(node, tree->CaptionColumn(), stale);
+            ASSERT_FALSE(tree->NodeChildren(node).isEmpty());
+            tree->SetValue(tree->NodeChildren(node).first(), tree->CaptionColumn(), stale);
 
             pane->ReceiveNotice(TNoticeKind(kind), region, QString(), QString(), "Info");
 
             const bool passed = kind == nkFilterCaption || kind == nkFilterChange
                 || kind == nkFilterDelete || kind == nkWorkspaceLoad;
-            const bool box = passed && QString(c.Reached) == "box";
-            const bool tree = passed && QString(c.Reached) == "tree";
-            EXPECT_EQ(EditTexts(pane).contains(stale), !box);
-            const QList<int> nodes = pane->FilterTree()->NodeChildren(-1);
-            const bool treeStale = !nodes.isEmpty()
-                && pane->FilterTree()->Value(nodes.first(), pane->FilterTree()->CaptionColumn())
-                    == stale;
-            EXPECT_EQ(treeStale, !tree);
+            const bool boxReached = passed && QString(c.Reached) == "box";
+            const bool treeReached = passed && QString(c.Reached) == "tree";
+            EXPECT_EQ(EditTexts(pane).contains(stale), !boxReached);
+            EXPECT_EQ(NodeTexts(pane).join(' ').count(stale) == 2, !treeReached);
         }
     }
 }
@@ -276,6 +287,8 @@ TEST_F(TFilterPaneTest, ThePositionChoosesTheControlForRebuildsAndNotices)
 TEST_F(TFilterPaneTest, TheVisiblePageFollowsTheDockAndIsBuiltOncePerChange)
 {
     ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
+    // Open before: its load would ask for one more build.
+    ASSERT_TRUE(Sales());
     THostWindow *window = MarkedWorkbook({ "Region", "Period" });
     TadxExcelTaskPane1 *pane = Pane(window);
     ASSERT_TRUE(pane);
@@ -335,23 +348,39 @@ TEST_F(TFilterPaneTest, ReDockingOneWindowsPaneMovesAndSwitchesEveryPane)
 }
 
 // The pane's caption is the dock's title, translated; the tool bar and the popup carry the
-// three commands with their texts.
-TEST_F(TFilterPaneTest, CaptionAndCommandsInEnglishAndGerman)
+// three commands, and the controls made after the form's translation translate their own.
+void CheckTexts(THostWindowSet &iWindows, const QStringList &iTexts)
 {
-    THostWindow *window = Windows.NewWorkbook();
-    TadxExcelTaskPane1 *pane = Pane(window);
+    THostWindow *window = iWindows.NewWorkbook();
+    TadxExcelTaskPane1 *pane = TFilterPaneTest::Pane(window);
     ASSERT_TRUE(pane);
-    EXPECT_EQ(Windows.TaskPanes().Dock(FilterTaskPaneItem, window)->windowTitle(), "Morvex Filter");
-    EXPECT_EQ(pane->BarVertical->windowTitle(), "Tree");
-    QStringList bar;
-    for (QAction *action : pane->BarVertical->actions())
-        bar << (action->isSeparator() ? QStringLiteral("|")
-                                      : action->text() + "/" + action->toolTip());
-    EXPECT_EQ(bar, QStringList({ "Expand/Expand", "Collapse/Collapse", "|", "Refresh/Refresh" }));
-    QStringList popup;
-    for (QAction *action : pane->PopupFilters->actions())
-        popup << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    EXPECT_EQ(popup, QStringList({ "Expand", "Collapse", "|", "Refresh" }));
+    EXPECT_EQ(iWindows.TaskPanes().Dock(FilterTaskPaneItem, window)->windowTitle(),
+              iTexts.value(0));
+    EXPECT_EQ(pane->BarVertical->windowTitle(), iTexts.value(1));
+    const QStringList commands = iTexts.mid(2);
+    for (const QWidget *menu : { static_cast<QWidget *>(pane->BarVertical),
+                                 static_cast<QWidget *>(pane->PopupFilters) }) {
+        QStringList texts;
+        for (QAction *action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (!action->isSeparator()) {
+                EXPECT_EQ(action->toolTip(), action->text());
+            }
+        }
+        EXPECT_EQ(texts, commands);
+    }
+    EXPECT_EQ(pane->FilterScrollBox()->RefreshButton()->text(), commands.value(3));
+}
+
+TEST_F(TFilterPaneTest, CaptionAndCommandsInEnglish)
+{
+    CheckTexts(Windows, { "Morvex Filter", "Tree", "Expand", "Collapse", "|", "Refresh" });
+}
+
+TEST_F(TFilterPaneGermanTest, CaptionAndCommandsInGerman)
+{
+    CheckTexts(Windows,
+               { "Morvex Filter", "Baum", "Erweitern", "Reduzieren", "|", "Aktualisieren" });
 }
 
 // --- Real notices, the enabled state and the menu items ----------------------------------------
@@ -538,6 +567,8 @@ TEST_F(TFilterPaneTest, EditedCellsAreHandedOverByTheirKind)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        // Plan's record as the demo has it.
+        Disconnect();
         ASSERT_TRUE(FServer->Reset());
         ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
         SaveInputImmediately = c.SaveImmediately;
@@ -649,10 +680,19 @@ TEST_F(TFilterPaneTest, FailedSavesAndHandOversAreShownAndTheFormulaComesBack)
 }
 
 // A typed value that no set-value function took does not wait for the next one: its cell's
-// function was never entered (an argument holding an error, or no logon), and a later full
-// calculation over other set-value cells writes nothing of it.
+// function was not entered when the formula went back (more arguments than it takes: the host
+// answers #VALUE! without a call), or it ended early (an argument holding an error, no logon); a
+// later full calculation over set-value cells, one of them before the typed cell, writes nothing
+// of it.
 TEST_F(TFilterPaneTest, ATypedValueThatNoFunctionTookIsDropped)
 {
+    const QString setFr = QStringLiteral(
+        R"(=MVX_DB_SETTABLEVALUE("Plan","Budget",,"Record","Region","FR","Product","A","Year",2024))");
+    // Twenty-one pairs, one more than the function has.
+    QString tooMany = QStringLiteral(R"(=MVX_DB_SETTABLEVALUE("Plan","Budget",,"Record")");
+    for (int pair = 0; pair < 21; ++pair)
+        tooMany += QStringLiteral(R"(,"Region","DE")");
+    tooMany += u')';
     struct TCase
     {
         const char *Name;
@@ -660,6 +700,7 @@ TEST_F(TFilterPaneTest, ATypedValueThatNoFunctionTookIsDropped)
         QString Formula;
     };
     const TCase cases[] = {
+        { "more arguments than the function takes", true, tooMany },
         { "an argument holding #DIV/0!",
           true,
           R"(=MVX_DB_SETTABLEVALUE("Plan","Budget",,"Record","Region","DE","Product","A","Year",D1))" },
@@ -667,15 +708,15 @@ TEST_F(TFilterPaneTest, ATypedValueThatNoFunctionTookIsDropped)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        Disconnect();
+        ASSERT_TRUE(FServer->Reset());
         if (c.LoggedOn)
             ASSERT_NO_FATAL_FAILURE(LogonAddin(*FServer));
-        else
-            Disconnect();
         THostWindow *window = Windows.NewWorkbook();
         Cell(window, "D1")->SetFormula2("=1/0");
+        Cell(window, "B1")->SetFormula2(setFr);
         Cell(window, "B2")->SetFormula2(c.Formula);
-        Cell(window, "B3")->SetFormula2(DbSetPlan);
-        Cell(window, "B4")->SetFormula2(WsSetDe);
+        Cell(window, "B3")->SetFormula2(WsSetDe);
         TModalResponderGuard guard(ModalDone(0));
         ASSERT_TRUE(window->TypeIntoCell(2, 2, "550"));
         Addins.RunPostedMessages();
@@ -687,7 +728,7 @@ TEST_F(TFilterPaneTest, ATypedValueThatNoFunctionTookIsDropped)
         ASSERT_TRUE(FServer->ClearLog());
         App->CalculateFull();
         EXPECT_EQ(Writes(), QList<QStringList>());
-        EXPECT_EQ(Cell(window, "B3")->Value(), QVariant(500.0));
+        EXPECT_EQ(Cell(window, "B1")->Value(), QVariant(400.0));
         window->Workbook()->SetSaved(true);
         window->CloseWorkbook();
     }
