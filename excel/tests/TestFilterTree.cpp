@@ -352,8 +352,9 @@ TEST_F(FilterTreeNodes, DoubleClickOpensTheNodesFilter)
             row.Before();
         EXPECT_TRUE(FServer->ClearLog());
         EXPECT_EQ(doubleClick(row.At()), row.Expected);
-        if (row.Expected.isEmpty() || row.Expected.first().startsWith(question))
+        if (row.Expected.isEmpty() || row.Expected.first().startsWith(question)) {
             EXPECT_TRUE(Bodies().isEmpty()) << qPrintable(Bodies().join('|'));
+        }
     }
 }
 

@@ -506,16 +506,12 @@ void TTreeList::Refresh()
     FModel->Rebuild();
     FView->header()->restoreState(header);
     UpdateTreePosition();
+    // Node by node, even when all are expanded: after the reset the view only notes them for
+    // its next layout, where expandAll would lay out every row at once, and again on paint.
     FRestoringExpansion = true;
-    bool all = true;
-    for (const TTreeNode &node : FNodes)
-        all = all && (!node.Alive || node.Children.isEmpty() || node.Expanded);
-    if (all)
-        FView->expandAll();
-    else
-        for (int n = 0; n < FNodes.size(); ++n)
-            if (FNodes.at(n).Alive && FNodes.at(n).Expanded && !FNodes.at(n).Children.isEmpty())
-                FView->setExpanded(FModel->IndexOfNode(n), true);
+    for (int n = 0; n < FNodes.size(); ++n)
+        if (FNodes.at(n).Alive && FNodes.at(n).Expanded && !FNodes.at(n).Children.isEmpty())
+            FView->setExpanded(FModel->IndexOfNode(n), true);
     FRestoringExpansion = false;
     if (!selected.isEmpty() && FView->selectionModel()) {
         QItemSelection selection;
