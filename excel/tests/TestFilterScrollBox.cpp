@@ -37,26 +37,7 @@ protected:
         TAddinTaskPane *pane = ProbePane(iWindow);
         EXPECT_TRUE(pane);
         auto *box = PutOnPane(pane, new TFilterScrollBox);
-        OnNotice = [box](const TPaneNotice &iNotice) {
-            if (iNotice.Pane != box->FilterTaskPane())
-                return;
-            switch (iNotice.Kind) {
-            case nkFilterCaption:
-                box->ReceiveNoticeFilterCaption(iNotice.Sender, iNotice.NoticeInfo);
-                break;
-            case nkFilterChange:
-                box->ReceiveNoticeFilterChange(iNotice.Sender, iNotice.NoticeInfo);
-                break;
-            case nkFilterDelete:
-                box->ReceiveNoticeFilterDelete(iNotice.Sender, iNotice.NoticeInfo);
-                break;
-            case nkWorkspaceLoad:
-                box->ReceiveNoticeWorkspaceLoad(iNotice.Sender, iNotice.NoticeInfo);
-                break;
-            default:
-                break;
-            }
-        };
+        PassNoticesTo(box);
         return box;
     }
 
@@ -110,7 +91,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Answers every dialog with iAnswer after noting "<form name>|<caption>|<text>".
+    // Answers every dialog with iAnswer after noting its form name.
     static TModalResponder Note(QStringList &oShown, int iAnswer = QDialog::Rejected)
     {
         return [&oShown, iAnswer](QDialog *iDialog) {

@@ -125,6 +125,32 @@ protected:
         return iControl;
     }
 
+    // Hands the four notices a filter control reacts to, as its pane hears them, to iControl
+    // (replaces OnNotice).
+    template<typename TControl> void PassNoticesTo(TControl *iControl)
+    {
+        OnNotice = [iControl](const TPaneNotice &iNotice) {
+            if (iNotice.Pane != iControl->FilterTaskPane())
+                return;
+            switch (iNotice.Kind) {
+            case nkFilterCaption:
+                iControl->ReceiveNoticeFilterCaption(iNotice.Sender, iNotice.NoticeInfo);
+                break;
+            case nkFilterChange:
+                iControl->ReceiveNoticeFilterChange(iNotice.Sender, iNotice.NoticeInfo);
+                break;
+            case nkFilterDelete:
+                iControl->ReceiveNoticeFilterDelete(iNotice.Sender, iNotice.NoticeInfo);
+                break;
+            case nkWorkspaceLoad:
+                iControl->ReceiveNoticeWorkspaceLoad(iNotice.Sender, iNotice.NoticeInfo);
+                break;
+            default:
+                break;
+            }
+        };
+    }
+
     // The marker text that names a filter for the pane.
     static QString Marker(const QString &iWorkspace, const QString &iFilter)
     {
