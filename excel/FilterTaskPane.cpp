@@ -141,7 +141,7 @@ TadxExcelTaskPane1::~TadxExcelTaskPane1() = default;
 
 QSize TadxExcelTaskPane1::sizeHint() const
 {
-    return Orientation() == toHorizontal ? QSize(640, 64) : QSize(220, 398);
+    return Orientation() == toHorizontal ? QSize(640, 64) : QSize(280, 398);
 }
 
 void TadxExcelTaskPane1::OnCreate()

@@ -31,7 +31,8 @@ public:
     explicit TadxExcelTaskPane1(QWidget *iParent = nullptr);
     ~TadxExcelTaskPane1() override;
 
-    // The designed client size, narrow and tall beside the sheet, flat above or below it.
+    // The designed client size: beside the sheet wide enough for the tool bar, flat above or
+    // below it.
     QSize sizeHint() const override;
 
     // The host's events: each catches the object model's failure and shows its message.
