@@ -4,6 +4,7 @@
 #include "core/forms/UtilGlobals.h"
 #include "excel/CommandBarEvent.h"
 #include "excel/ExcelNotice.h"
+#include "excel/FilterTaskPane.h"
 #include "excel/ObjectTaskPane.h"
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilColorSchema.h"
@@ -177,9 +178,10 @@ const bool FactoryRegistered = ComRegisterFactory(std::make_unique<TComAddinFact
     [] { return static_cast<IDispatch *>(new TAddinObject); },
     AddinModuleSettings()));
 
-// The object pane's class, by the name the manager's item gives, with the factory: this unit is
+// The two panes' classes, by the name the manager's item gives, with the factory: this unit is
 // always part of the library, a unit of the pane alone might be dropped from it.
 const bool ObjectPaneRegistered = RegisterObjectTaskPaneClass();
+const bool FilterPaneRegistered = RegisterFilterTaskPaneClass();
 // The start of the global state makes the host's notice receiver.
 const bool NoticeReceiverRegistered = RegisterExcelNotice();
 

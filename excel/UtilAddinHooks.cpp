@@ -4,6 +4,7 @@
 #include "excel/ExcelCells.h"
 #include "excel/ExcelStyle.h"
 #include "excel/ExcelWorkbook.h"
+#include "excel/FilterTaskPane.h"
 #include "excel/MorvexAddin_IMPL.h"
 
 namespace {
@@ -15,6 +16,12 @@ bool Unset(const char *iRoutine)
         AddinModule->Site()->Log(
             QStringLiteral("%1 is not available yet.").arg(QLatin1StringView(iRoutine)));
     return false;
+}
+
+// The filter pane behind an add-in pane of item 0; null for another pane.
+TadxExcelTaskPane1 *FilterPane(TAddinTaskPane *iPane)
+{
+    return dynamic_cast<TadxExcelTaskPane1 *>(iPane);
 }
 
 // The entry's own result, false when unset.
@@ -38,6 +45,27 @@ bool CallVoid(const THook &iHook, const char *iRoutine, TArgs &&...iArgs)
 TAddinHooks::TAddinHooks()
     : RefreshWorkbooks(::RefreshWorkbooks)
     , RefreshWorkbookCells(::RefreshWorkbookCells)
+    , UpdateFilters([](TAddinTaskPane *iPane) {
+        if (TadxExcelTaskPane1 *pane = FilterPane(iPane))
+            pane->UpdateFilters();
+    })
+    , ReceiveNotice([](TAddinTaskPane *iPane,
+                       TNoticeKind iKind,
+                       TComponent *iSender,
+                       const QString &iParameter1,
+                       const QString &iParameter2,
+                       const QString &iNoticeInfo) {
+        if (TadxExcelTaskPane1 *pane = FilterPane(iPane))
+            pane->ReceiveNotice(iKind, iSender, iParameter1, iParameter2, iNoticeInfo);
+    })
+    , InputComment([](TAddinTaskPane *iPane) {
+        if (TadxExcelTaskPane1 *pane = FilterPane(iPane))
+            pane->InputComment();
+    })
+    , InputFormula([](TAddinTaskPane *iPane) {
+        if (TadxExcelTaskPane1 *pane = FilterPane(iPane))
+            pane->InputFormula();
+    })
     , ApplyCellStyle(
           [](IRange *iRange, int iStyle) { ::ApplyCellStyle(iRange, TCellStyle(iStyle)); })
     , ApplyCellStyleToSelection([](int iStyle) { ::ApplyCellStyleToSelection(TCellStyle(iStyle)); })

@@ -24,7 +24,8 @@ struct TAddinHooks
     // Refresh walk: the guarded refresh (automatic flag, info text) and the unguarded one.
     std::function<bool(bool iAutomatic, const QString &iInfo)> RefreshWorkbooks;
     std::function<void(const QString &iTag)> RefreshWorkbookCells;
-    // Filter pane (item 0's instances): rebuilds its filters; hands over a pending cell edit.
+    // Filter pane (item 0's instances, filled with the filter pane's own; another pane class
+    // is passed over): rebuilds its filters; hands over a pending cell edit.
     std::function<void(TAddinTaskPane *iPane)> UpdateFilters;
     // Hands a workspace notice to the pane (kind, sender, two parameters, info text).
     std::function<void(TAddinTaskPane *iPane,

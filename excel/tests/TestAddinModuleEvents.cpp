@@ -414,6 +414,9 @@ TEST_F(TModuleEventsTest, UnsetHooksDoNothingButSayWhichRoutine)
     AddinHooks() = TAddinHooks();
     AddinHooks().RefreshWorkbooks = nullptr;
     AddinHooks().RefreshWorkbookCells = nullptr;
+    AddinHooks().UpdateFilters = nullptr;
+    AddinHooks().InputComment = nullptr;
+    AddinHooks().InputFormula = nullptr;
     EXPECT_FALSE(CallRefreshWorkbooks(true, QStringLiteral("x")));
     EXPECT_FALSE(CallRefreshWorkbookCells(QStringLiteral("x")));
     EXPECT_FALSE(CallUpdateFilters(nullptr));

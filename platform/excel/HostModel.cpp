@@ -243,6 +243,26 @@ void THostWorksheet::Changed()
     FWorkbook->Changed();
 }
 
+void THostWorksheet::FailNextWrite(int iRow, int iColumn, const QString &iMessage)
+{
+    if (iMessage.isEmpty())
+        FWriteFailure.reset();
+    else
+        FWriteFailure = TWriteFailure { iRow, iColumn, iMessage };
+}
+
+void THostWorksheet::CheckWrite(const QList<TXlArea> &iAreas)
+{
+    if (!FWriteFailure)
+        return;
+    for (const TXlArea &area : iAreas)
+        if (area.Contains(FWriteFailure->Row, FWriteFailure->Column)) {
+            const QString message = FWriteFailure->Message;
+            FWriteFailure.reset();
+            throw TExcelError(message);
+        }
+}
+
 QString THostWorksheet::Name()
 {
     return FName;
@@ -689,12 +709,19 @@ void THostApplication::ScheduleDeferred()
         FDeferredContext.get(), [this] { RunDeferred(); }, Qt::QueuedConnection);
 }
 
+void THostApplication::ReleaseDeferred()
+{
+    if (FDeferredHolds > 0 && --FDeferredHolds == 0)
+        ScheduleDeferred();
+}
+
 void THostApplication::RunDeferred()
 {
     FDeferredScheduled = false;
     while (!FDeferred.empty()) {
-        // EvaluationsDone schedules the rest once the evaluation has finished.
-        if (FEngine->Evaluating())
+        // EvaluationsDone and ReleaseDeferred schedule the rest once the evaluation or the
+        // edit has finished.
+        if (FEngine->Evaluating() || FDeferredHolds > 0)
             return;
         const std::function<void()> call = std::move(FDeferred.front());
         FDeferred.pop_front();

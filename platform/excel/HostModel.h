@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 class THostApplication;
 class THostWorkbook;
@@ -153,6 +154,11 @@ public:
     void Detach();
     // The workbook is no longer saved.
     void Changed();
+    // Test hook: the next write of a value or formula that reaches the cell throws TExcelError
+    // with iMessage, changing nothing; then the hook is gone. An empty message disarms it.
+    void FailNextWrite(int iRow, int iColumn, const QString &iMessage);
+    // Throws the armed failure, once, when one of the areas holds its cell.
+    void CheckWrite(const QList<TXlArea> &iAreas);
 
     TCellStore &Store() { return FStore; }
     const TCellStore &Store() const { return FStore; }
@@ -189,6 +195,13 @@ private:
     QHash<int, TLineFlags> FRowFlags;
     QHash<int, TLineFlags> FColumnFlags;
     std::vector<TComPtr<THostChartObject>> FCharts;
+    struct TWriteFailure
+    {
+        int Row = 0;
+        int Column = 0;
+        QString Message;
+    };
+    std::optional<TWriteFailure> FWriteFailure;
 };
 
 // A workbook offers a weak reference that resolves while it is open.
@@ -341,8 +354,13 @@ public:
     void RegisterSheet(THostWorksheet *iSheet);
     void UnregisterSheet(TSheetId iId);
     size_t DeferredCount() const { return FDeferred.size(); }
-    // Runs the waiting deferred calls now, as the event loop would (not inside an evaluation).
+    // Runs the waiting deferred calls now, as the event loop would (not inside an evaluation,
+    // nor while they are held).
     void RunDeferredCalls() { RunDeferred(); }
+    // While held (a window commits a cell edit), deferred calls wait, even when a handler runs
+    // a modal loop; the last release schedules them. Calls nest.
+    void HoldDeferred() { ++FDeferredHolds; }
+    void ReleaseDeferred();
 
 private:
     template<typename TFire> void Fire(TFire iFire);
@@ -361,6 +379,7 @@ private:
     std::deque<std::function<void()>> FDeferred;
     std::unique_ptr<QObject> FDeferredContext;
     bool FDeferredScheduled = false;
+    int FDeferredHolds = 0;
     bool FEnableEvents = true;
     bool FScreenUpdating = true;
     bool FEditMode = false;
@@ -457,6 +476,9 @@ public:
     // What the window stores for a typed entry: a text beginning with "=" is a formula, any
     // other text stays a text (the window has read numbers in the host's separators already).
     void WriteEntry(const QVariant &iValue);
+    // Throws TExcelError for an entry that WriteEntry would refuse (a formula that does not
+    // parse, a failure armed for the cell), changing nothing.
+    void CheckEntry(const QVariant &iValue);
 
 protected:
     void *QueryOther(const TGuid &iIid) override;

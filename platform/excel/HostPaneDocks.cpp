@@ -71,6 +71,7 @@ public:
         QPointer<QDockWidget> Dock;
         QPointer<TTaskPane> Pane;
         bool Created = false;
+        bool Shown = false; // its first show told the pane
     };
 
     TItem(THostTaskPanes &iOwner, const TTaskPaneItemSettings &iSettings)
@@ -213,7 +214,10 @@ public:
         TInstance *made = Of(iWindow);
         if (made)
             made->Created = true;
-        return made;
+        // Shown before OnCreate (the window was on screen already): its first show now.
+        if (made && made->Dock && made->Dock->isVisible())
+            FirstShow(*made);
+        return Of(iWindow);
     }
 
     // OnDestroy, then the dock goes unless its window is going with it.
@@ -242,6 +246,16 @@ public:
     {
         while (!FInstances.empty())
             Destroy(FInstances.front().Window, false);
+    }
+
+    // The pane's first OnResize, once it is made and on screen.
+    void FirstShow(TInstance &ioInstance)
+    {
+        if (ioInstance.Shown || !ioInstance.Created)
+            return;
+        ioInstance.Shown = true;
+        if (const QPointer<TTaskPane> pane = ioInstance.Pane)
+            PaneEvent(ioInstance.Window, [&] { pane->OnResize(); });
     }
 
     void SetPosition(TTaskPanePosition iPosition) { FPosition = iPosition; }
@@ -353,13 +367,23 @@ QDockWidget *THostTaskPanes::Dock(ITaskPaneItem *iItem, THostWindow *iWindow) co
 
 bool THostTaskPanes::eventFilter(QObject *iWatched, QEvent *iEvent)
 {
-    if (iEvent->type() == QEvent::Resize && !FMoving) {
-        const auto *resize = static_cast<QResizeEvent *>(iEvent);
-        if (resize->size() != resize->oldSize())
-            for (const std::unique_ptr<TItem> &item : FItems)
-                if (TItem::TInstance *instance = item->OfDock(iWatched))
-                    if (instance->Created && instance->Pane)
-                        PaneEvent(instance->Window, [&] { instance->Pane->OnResize(); });
+    const QEvent::Type type = iEvent->type();
+    if (type != QEvent::Show && type != QEvent::Resize)
+        return QObject::eventFilter(iWatched, iEvent);
+    for (const std::unique_ptr<TItem> &item : FItems) {
+        TItem::TInstance *instance = item->OfDock(iWatched);
+        if (!instance)
+            continue;
+        if (type == QEvent::Show) {
+            // The resize of a first show comes before it, while the dock is still hidden.
+            item->FirstShow(*instance);
+        } else if (!FMoving && instance->Shown && instance->Pane
+                   && static_cast<QWidget *>(iWatched)->isVisible()) {
+            const auto *resize = static_cast<QResizeEvent *>(iEvent);
+            if (resize->size() != resize->oldSize())
+                PaneEvent(instance->Window, [&] { instance->Pane->OnResize(); });
+        }
+        break;
     }
     return QObject::eventFilter(iWatched, iEvent);
 }

@@ -362,6 +362,7 @@ QString THostRange::Formula()
 
 void THostRange::Write(const QVariant &iValue, bool iConstants)
 {
+    Sheet().CheckWrite(FAreas);
     if (const QVariantList *rows = AsList(iValue))
         WriteMatrix(*rows, iConstants);
     else if (!iConstants && IsFormulaText(iValue))
@@ -371,8 +372,22 @@ void THostRange::Write(const QVariant &iValue, bool iConstants)
     Sheet().Changed();
 }
 
+void THostRange::CheckEntry(const QVariant &iValue)
+{
+    Sheet().CheckWrite(FAreas);
+    CheckCellValue(iValue);
+    if (IsFormulaText(iValue)) {
+        try {
+            TFormulaEngine::CheckSyntax(iValue.toString());
+        } catch (const TFormulaSyntaxError &iError) {
+            throw TExcelError(QString::fromStdString(iError.what()));
+        }
+    }
+}
+
 void THostRange::WriteEntry(const QVariant &iValue)
 {
+    CheckEntry(iValue);
     if (IsFormulaText(iValue))
         WriteFormula(iValue.toString());
     else
@@ -821,6 +836,7 @@ void THostRange::ClearComments()
 void THostRange::Clear()
 {
     THostWorksheet &sheet = Sheet();
+    sheet.CheckWrite(FAreas);
     TFormulaEngine &engine = sheet.Application().Engine();
     for (const TXlArea &area : FAreas) {
         engine.RemoveFormulas(EngineRect(sheet.Id(), area));

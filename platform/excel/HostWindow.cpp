@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -363,12 +364,26 @@ bool THostWindow::CommitEdit(TMove iMove)
     THostWorksheet *sheet = Sheet();
     const QString text = FSource ? FSource->text() : QString();
     const TXlArea area { FEditRow, FEditColumn, FEditRow, FEditColumn };
+    const TComPtr<IRange> cell = THostRange::Make(sheet, { area });
+    THostRange &range = THostRange::Of(cell.Get());
+    const TCell *stored = sheet->Store().Find(FEditRow, FEditColumn);
+    const bool textCell = stored && FApplication.Formats().IsText(stored->Format);
+    const QVariant entry = HostTypedEntry(text, textCell, FApplication.DecimalSeparator());
+    // Posted messages run after the edit has ended, even when a handler runs a modal loop.
+    FApplication.HoldDeferred();
+    const auto release = qScopeGuard([this] { FApplication.ReleaseDeferred(); });
+    // A refused entry tells nobody; the edit stays open to be mended.
+    try {
+        range.CheckEntry(entry);
+    } catch (const std::exception &iError) {
+        Report(QString::fromUtf8(iError.what()));
+        return false;
+    }
     // (1) Edit mode is on since the edit began. (2) The panes of this window are told while the
     // cell still holds its old content, the edited cell active.
     FApplication.ActivateWorkbook(FWorkbook.Get());
     FWorkbook->SetActiveSheet(sheet);
     sheet->SetSelection({ area });
-    const TComPtr<IRange> cell = THostRange::Make(sheet, { area });
     if (FApplication.EnableEvents()) {
         for (const TAfterCellEdit &handler : std::vector<TAfterCellEdit>(FAfterCellEdit)) {
             try {
@@ -379,17 +394,14 @@ bool THostWindow::CommitEdit(TMove iMove)
         }
     }
     // (3) The entry is stored and (4) its dependents recalculated.
-    const TCell *stored = sheet->Store().Find(FEditRow, FEditColumn);
-    const bool textCell = stored && FApplication.Formats().IsText(stored->Format);
     try {
-        THostRange::Of(cell.Get())
-            .WriteEntry(HostTypedEntry(text, textCell, FApplication.DecimalSeparator()));
+        range.WriteEntry(entry);
     } catch (const std::exception &iError) {
-        // The edit stays open to be mended.
         Report(QString::fromUtf8(iError.what()));
         return false;
     }
-    // (5) Edit mode off, (6) the selection moves.
+    // (5) Edit mode off, telling the command bars, (6) the selection moves, (7) posted
+    // messages run once the guard above lets them.
     FEditing = false;
     FSource = nullptr;
     FEditor->hide();

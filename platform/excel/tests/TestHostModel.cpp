@@ -560,6 +560,65 @@ TEST_F(TModel, AnyChangeMakesTheWorkbookUnsaved)
     EXPECT_TRUE(Book->Saved()) << "reading changes nothing";
 }
 
+// The hook that makes one write fail: every write of values or formulas that reaches the cell
+// throws once and changes nothing; formats and other cells pass it by.
+TEST_F(TModel, ArmedWriteFailureThrowsOnceForItsCell)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Write;
+        bool Reaches;
+    } cases[] = {
+        { "Value", [&] { Cell("C3")->SetValue(5.0); }, true },
+        { "Formula2", [&] { Cell("C3")->SetFormula2(QStringLiteral("=A1*9")); }, true },
+        { "Formula", [&] { Cell("C3")->SetFormula(QStringLiteral("=A1*9")); }, true },
+        { "Value2 constants",
+          [&] { THostRange::Of(Cell("C3").Get()).SetValue2Constants(QStringLiteral("=x")); },
+          true },
+        { "matrix over it",
+          [&] {
+              Cell("B3:D3")->SetValue2(QVariantList { 1, 2, 3 });
+          },
+          true },
+        { "second area",
+          [&] {
+              App->Union({ Cell("A1").Get(), Cell("C3").Get() })->SetValue(0.0);
+          },
+          true },
+        { "clear of its row", [&] { Cell("3:3")->Clear(); }, true },
+        { "the cell below", [&] { Cell("C4")->SetValue(1.0); }, false },
+        { "its colour", [&] { Cell("C3")->Interior()->SetColor(255); }, false },
+        { "its comment", [&] { Cell("C3")->AddComment(QStringLiteral("note")); }, false },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.Name);
+        Cell("A1:D4")->Clear();
+        Cell("A1")->SetValue(1.0);
+        Cell("C3")->SetFormula(QStringLiteral("=A1+1"));
+        HostSheet().FailNextWrite(3, 3, QStringLiteral("Refused for the test."));
+        if (row.Reaches) {
+            try {
+                row.Write();
+                ADD_FAILURE() << "no error";
+            } catch (const TExcelError &iError) {
+                EXPECT_EQ(iError.Message(), QStringLiteral("Refused for the test."));
+            }
+            EXPECT_EQ(Cell("C3")->Formula(), QStringLiteral("=A1+1"));
+            EXPECT_EQ(Cell("A1")->Value(), QVariant(1.0));
+            EXPECT_NO_THROW(row.Write()) << "once only";
+        } else {
+            EXPECT_NO_THROW(row.Write());
+            EXPECT_THROW(Cell("C3")->SetValue(5.0), TExcelError) << "still armed";
+            EXPECT_EQ(Cell("C3")->Formula(), QStringLiteral("=A1+1"));
+        }
+    }
+    // An empty message disarms.
+    HostSheet().FailNextWrite(3, 3, QStringLiteral("x"));
+    HostSheet().FailNextWrite(3, 3, QString());
+    EXPECT_NO_THROW(Cell("C3")->SetValue(5.0));
+}
+
 TEST_F(TModel, CommentsKeepTheirTextExactly)
 {
     const QString text = QStringLiteral("<<MorvexAddinInput>>\r\nCOMMAND=SET [a].[b]\r\n  x  ");

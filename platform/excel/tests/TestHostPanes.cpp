@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Writes each event, with the name of its window's workbook, into the test's log.
@@ -21,10 +23,25 @@ public:
         : FLog(iLog)
     {
     }
-    void OnCreate() override { Note(QStringLiteral("create")); }
+    // Set by OnCreate when not empty, as a pane names itself.
+    QString Caption;
+    // Runs in the after-cell-edit event.
+    std::function<void()> AfterCellEdit;
+
+    void OnCreate() override
+    {
+        Note(QStringLiteral("create"));
+        if (!Caption.isEmpty())
+            setWindowTitle(Caption);
+    }
     void OnDestroy() override { Note(QStringLiteral("destroy")); }
     void OnResize() override { Note(QStringLiteral("resize")); }
-    void OnAfterCellEdit() override { Note(QStringLiteral("after-cell-edit")); }
+    void OnAfterCellEdit() override
+    {
+        Note(QStringLiteral("after-cell-edit"));
+        if (AfterCellEdit)
+            AfterCellEdit();
+    }
 
 private:
     void Note(const QString &iEvent)
@@ -132,9 +149,67 @@ TEST_F(THostPaneTest, RedockMovesTheItemsPaneInEveryWindow)
     EXPECT_EQ(Second->dockWidgetArea(Dock(object, Second)), Qt::LeftDockWidgetArea);
 
     // A drop by the user, which the dock reports itself.
+    Log.clear();
     First->addDockWidget(Qt::RightDockWidgetArea, Dock(filter, First));
     EXPECT_EQ(filter.Position(), TTaskPanePosition::pRight);
     EXPECT_EQ(Second->dockWidgetArea(Dock(filter, Second)), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(Log.contains(QStringLiteral("FilterPane resize Book1")));
+    EXPECT_TRUE(Log.contains(QStringLiteral("FilterPane resize Book2")));
+
+    // A window opened later starts where the item is now.
+    THostWindow *third = Set.NewWorkbook();
+    EXPECT_EQ(third->dockWidgetArea(Dock(filter, third)), Qt::RightDockWidgetArea);
+    EXPECT_EQ(third->dockWidgetArea(Dock(object, third)), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(filter.Instance(2)->Item()->Position(), TTaskPanePosition::pRight);
+}
+
+// The dock shows the caption the pane gives itself, and the pane's first show is told as a
+// resize, however the pane came to be made.
+TEST_F(THostPaneTest, DockTitleIsThePaneCaptionAndFirstShowIsAResize)
+{
+    TTaskPaneItemSettings settings = Settings("FilterPane", false);
+    settings.Factory = [this] {
+        auto *pane = new TLogPane(Log);
+        pane->setObjectName(QStringLiteral("FilterPane"));
+        pane->Caption = QStringLiteral("Morvex Filter");
+        return pane;
+    };
+    ITaskPaneItem &item = Set.AddTaskPaneItem(settings);
+    const struct
+    {
+        const char *Name;
+        std::function<THostWindow *()> Make;
+    } cases[] = {
+        { "enabled in shown windows",
+          [&] {
+              item.SetEnabled(true);
+              return Second.data();
+          } },
+        { "a window opened later", [&] { return Set.NewWorkbook(); } },
+        { "enabled again",
+          [&] {
+              item.SetEnabled(false);
+              item.SetEnabled(true);
+              return First.data();
+          } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.Name);
+        Log.clear();
+        THostWindow *window = row.Make();
+        QCoreApplication::processEvents();
+        const QString book = window->Workbook()->Name();
+        const QStringList events = Log.filter(QLatin1Char(' ') + book);
+        const qsizetype created = events.indexOf("FilterPane create " + book);
+        ASSERT_GE(created, 0) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(events.mid(created, 2),
+                  QStringList({ "FilterPane create " + book, "FilterPane resize " + book }));
+        EXPECT_EQ(Dock(item, window)->windowTitle(), QStringLiteral("Morvex Filter"));
+    }
+
+    // A caption set later follows too.
+    item.Instance(0)->setWindowTitle(QStringLiteral("Filter"));
+    EXPECT_EQ(Dock(item, First)->windowTitle(), QStringLiteral("Filter"));
 }
 
 TEST_F(THostPaneTest, DisabledItemShowsNothingUntilEnabledAndShown)
@@ -212,6 +287,53 @@ TEST_F(THostPaneTest, AfterCellEditReachesThePanesOfTheEditedWindowOnly)
     App->SetEnableEvents(false);
     ASSERT_TRUE(Second->TypeIntoCell(4, 1, QStringLiteral("7")));
     EXPECT_TRUE(Log.isEmpty());
+}
+
+// What a pane reads of the edited cell: the old content in the event, the entry in a call it
+// posts from there.
+TEST_F(THostPaneTest, PaneSeesTheOldContentInTheEventAndTheEntryAfter)
+{
+    ITaskPaneItem &item = Set.AddTaskPaneItem(Settings("FilterPane", true));
+    auto *pane = static_cast<TLogPane *>(item.Instance(1));
+    THostWorksheet *sheet = Second->Sheet();
+    const auto cell = [&] { return sheet->Range(QStringLiteral("B2"), QString()); };
+    QStringList seen;
+    pane->AfterCellEdit = [&] {
+        const TComPtr<IRange> active = App->ActiveCell();
+        seen << QStringLiteral("event %1 %2 edit-mode=%3")
+                    .arg(active->Address(), active->Formula2())
+                    .arg(App->EditMode());
+        App->PostDeferred([&] {
+            seen << QStringLiteral("posted %1 %2 edit-mode=%3")
+                        .arg(cell()->Formula2(), cell()->Value().toString())
+                        .arg(App->EditMode());
+        });
+    };
+    const struct
+    {
+        const char *Old;
+        const char *Typed;
+        QStringList Seen;
+    } cases[] = {
+        { "=MVX_DB_SETTABLEVALUE(1)",
+          "550",
+          { "event $B$2 =MVX_DB_SETTABLEVALUE(1) edit-mode=1", "posted 550 550 edit-mode=0" } },
+        { "5", "=2*4", { "event $B$2 5 edit-mode=1", "posted =2*4 8 edit-mode=0" } },
+        { "=1+1", "", { "event $B$2 =1+1 edit-mode=1", "posted   edit-mode=0" } },
+        { "", "abc", { "event $B$2  edit-mode=1", "posted abc abc edit-mode=0" } },
+        { "=1+1", "=1+1", { "event $B$2 =1+1 edit-mode=1", "posted =1+1 2 edit-mode=0" } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.Typed);
+        cell()->Clear();
+        cell()->SetFormula2(QString::fromLatin1(row.Old));
+        First->SelectCell(2, 2); // the other window is active
+        App->ActivateWorkbook(First->Workbook());
+        seen.clear();
+        ASSERT_TRUE(Second->TypeIntoCell(2, 2, QString::fromLatin1(row.Typed)));
+        App->RunDeferredCalls();
+        EXPECT_EQ(seen, row.Seen);
+    }
 }
 
 TEST_F(THostPaneTest, ClosedWindowMayOutliveItsSet)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -82,6 +83,9 @@ TEST_F(THostWindowTest, CommittedEditRunsInItsOrder)
                    .arg(App->ActiveCell()->Address(), App->ActiveCell()->Formula());
         App->PostDeferred(
             [this] { Log << QStringLiteral("posted A1=%1 B1=%2").arg(Text("A1"), Text("B1")); });
+        // A handler's modal loop runs the event loop; the posted call still waits.
+        RunPosted();
+        App->RunDeferredCalls();
     });
 
     ASSERT_TRUE(Window->TypeIntoCell(1, 1, QStringLiteral("=2+3")));
@@ -151,15 +155,40 @@ TEST_F(THostWindowTest, DoubleClickFiresFirstAndItsCancelSuppressesTheEdit)
     EXPECT_EQ(Cell("B2")->Value(), QVariant(7.0));
 }
 
-TEST_F(THostWindowTest, RefusedFormulaKeepsTheEditOpen)
+// An entry the sheet refuses tells nobody and keeps the edit open to be mended.
+TEST_F(THostWindowTest, RefusedEntryKeepsTheEditOpenAndFiresNothing)
 {
-    Cell("A1")->SetValue(4.0);
-    EXPECT_FALSE(Window->TypeIntoCell(1, 1, QStringLiteral("=1+")));
-    EXPECT_TRUE(Window->Editing());
-    EXPECT_TRUE(App->EditMode());
-    EXPECT_EQ(Cell("A1")->Value(), QVariant(4.0));
-    Window->CancelEdit();
-    EXPECT_FALSE(App->EditMode());
+    int afterEdits = 0;
+    Window->AddAfterCellEdit([&](IRange *) { ++afterEdits; });
+    const struct
+    {
+        const char *Typed;
+        const char *Armed; // a failure armed for the cell
+        const char *Report;
+    } cases[] = {
+        { "=1+", nullptr, "" },
+        { "5", "The cell is locked.", "The cell is locked." },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.Typed);
+        Cell("A1")->SetValue(4.0);
+        if (row.Armed)
+            Window->Sheet()->FailNextWrite(1, 1, QString::fromLatin1(row.Armed));
+        Window->statusBar()->clearMessage();
+        EXPECT_FALSE(Window->TypeIntoCell(1, 1, QString::fromLatin1(row.Typed)));
+        EXPECT_EQ(afterEdits, 0);
+        EXPECT_TRUE(Window->Editing());
+        EXPECT_TRUE(App->EditMode());
+        EXPECT_EQ(Cell("A1")->Value(), QVariant(4.0));
+        EXPECT_FALSE(Window->statusBar()->currentMessage().isEmpty());
+        EXPECT_TRUE(Window->statusBar()->currentMessage().startsWith(row.Report));
+        Window->CancelEdit();
+        EXPECT_FALSE(App->EditMode());
+    }
+    // The armed failure was used up by the refused entry.
+    ASSERT_TRUE(Window->TypeIntoCell(1, 1, QStringLiteral("6")));
+    EXPECT_EQ(afterEdits, 1);
+    EXPECT_EQ(Cell("A1")->Value(), QVariant(6.0));
 }
 
 TEST(HostWindow, TypedEntries)
