@@ -60,6 +60,21 @@ template<typename TCall> void PaneEvent(THostWindow *iWindow, TCall iCall)
     }
 }
 
+// Gives iDock the extent its pane asks for across its side of iWindow, not the one it had
+// on the side it came from (a pane dragged from the side to the top keeps its full height).
+void FitDock(QMainWindow *iWindow, QDockWidget *iDock)
+{
+    if (!iWindow || !iDock)
+        return;
+    const Qt::DockWidgetArea area = iWindow->dockWidgetArea(iDock);
+    if (area == Qt::NoDockWidgetArea)
+        return;
+    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    const QSize hint = iDock->sizeHint();
+    iWindow->resizeDocks(
+        { iDock }, { across ? hint.height() : hint.width() }, across ? Qt::Vertical : Qt::Horizontal);
+}
+
 } // namespace
 
 class THostTaskPanes::TItem final : public ITaskPaneItem
@@ -190,11 +205,19 @@ public:
         pane->AttachHost(this, HostAdopt<IWindow>(new THostPaneWindow(iWindow->Workbook())));
         QObject::connect(pane, &QWidget::windowTitleChanged, dock, &QWidget::setWindowTitle);
         QObject::connect(
-            dock, &QDockWidget::dockLocationChanged, &FOwner, [this](Qt::DockWidgetArea iArea) {
+            dock,
+            &QDockWidget::dockLocationChanged,
+            &FOwner,
+            [this, dock, window = QPointer<THostWindow>(iWindow)](Qt::DockWidgetArea iArea) {
                 // A drag by the user; the host's own moves are not re-docks.
                 if (!FOwner.FMoving && iArea != Qt::NoDockWidgetArea
-                    && PositionOf(iArea) != FPosition)
+                    && PositionOf(iArea) != FPosition) {
                     FOwner.Redock(this, PositionOf(iArea));
+                    // The drop sizes the dock after this signal, from the gap it was dragged
+                    // into; the fit follows once that is done.
+                    QMetaObject::invokeMethod(
+                        dock, [window, dock] { FitDock(window, dock); }, Qt::QueuedConnection);
+                }
             });
         dock->installEventFilter(&FOwner);
         iWindow->addDockWidget(Area(), dock);
@@ -347,10 +370,13 @@ bool THostTaskPanes::Redock(ITaskPaneItem *iItem, TTaskPanePosition iPosition)
     const Qt::DockWidgetArea area = TaskPaneArea(iPosition);
     {
         const QScopedValueRollback moving(FMoving, true);
-        for (const TItem::TInstance &instance : item->Instances())
-            if (instance.Window && instance.Dock
-                && instance.Window->dockWidgetArea(instance.Dock) != area)
+        for (const TItem::TInstance &instance : item->Instances()) {
+            if (!instance.Window || !instance.Dock)
+                continue;
+            if (instance.Window->dockWidgetArea(instance.Dock) != area)
                 instance.Window->addDockWidget(area, instance.Dock);
+            FitDock(instance.Window, instance.Dock);
+        }
     }
     for (const TItem::TInstance &instance : std::vector<TItem::TInstance>(item->Instances()))
         if (instance.Pane)

@@ -165,6 +165,54 @@ TEST_F(THostPaneTest, RedockMovesTheItemsPaneInEveryWindow)
 
 // The dock shows the caption the pane gives itself, and the pane's first show is told as a
 // resize, however the pane came to be made.
+TEST_F(THostPaneTest, RedockedDockTakesThePanesExtentOnItsNewSide)
+{
+    struct TSizedPane final : TTaskPane
+    {
+        QSize sizeHint() const override { return { 260, 60 }; }
+    };
+    TTaskPaneItemSettings settings = Settings("FilterPane", true);
+    settings.Factory = [] { return new TSizedPane; };
+    ITaskPaneItem &filter = Set.AddTaskPaneItem(settings);
+    First->resize(1200, 800);
+    First->show();
+    QDockWidget *dock = Dock(filter, First);
+    ASSERT_TRUE(dock);
+
+    // Table: side, then the dock's extent across that side against the pane's own hint.
+    const struct
+    {
+        TTaskPanePosition Position;
+        bool Across;
+    } cases[] = { { TTaskPanePosition::pTop, true },
+                  { TTaskPanePosition::pLeft, false },
+                  { TTaskPanePosition::pBottom, true },
+                  { TTaskPanePosition::pRight, false } };
+    for (const auto &step : cases) {
+        // The user made the dock large on its old side.
+        const bool across = dock->width() > dock->height();
+        First->resizeDocks({ dock }, { 500 }, across ? Qt::Vertical : Qt::Horizontal);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(Set.RedockPane(First, &filter, step.Position));
+        QCoreApplication::sendPostedEvents();
+        const QSize hint = dock->sizeHint();
+        if (step.Across)
+            EXPECT_EQ(dock->height(), hint.height()) << int(step.Position);
+        else
+            EXPECT_EQ(dock->width(), hint.width()) << int(step.Position);
+    }
+
+    // A drop by the user: the window plugs the dock in and then sizes it from the gap it was
+    // dragged into, after the dock has told where it went.
+    First->addDockWidget(Qt::TopDockWidgetArea, dock);
+    First->resizeDocks({ dock }, { 500 }, Qt::Vertical);
+    ASSERT_EQ(filter.Position(), TTaskPanePosition::pTop);
+    // The fit, then the layout it asks for.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dock->height(), dock->sizeHint().height());
+}
+
 TEST_F(THostPaneTest, DockTitleIsThePaneCaptionAndFirstShowIsAResize)
 {
     TTaskPaneItemSettings settings = Settings("FilterPane", false);
