@@ -14,6 +14,7 @@
 #include "excel/UtilAddinHooks.h"
 #include "excel/tests/support/AddinLogon.h"
 #include "excel/tests/support/HostedAddin.h"
+#include "excel/tests/support/ServerWorkspace.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
 #include "tests/support/PrintQt.h"
@@ -100,16 +101,7 @@ protected:
     }
 
     // The server's workspace Sales, loaded when it is not open.
-    static TWorkspace *Sales()
-    {
-        TWorkspace *workspace = OpenWorkspaces->FindWorkspace(QStringLiteral("Sales"));
-        QString error;
-        if (!workspace) {
-            EXPECT_TRUE(OpenWorkspaces->Load(QStringLiteral("Sales"), workspace, error))
-                << qPrintable(error);
-        }
-        return workspace;
-    }
+    static TWorkspace *Sales() { return ServerWorkspace(QStringLiteral("Sales")); }
 
     static TFilter *Region()
     {

@@ -15,6 +15,7 @@
 #include "excel/UtilCell.h"
 #include "excel/tests/support/AddinLogon.h"
 #include "excel/tests/support/HostedAddin.h"
+#include "excel/tests/support/ServerWorkspace.h"
 #include "platform/excel/ExcelObjects.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostPaneDocks.h"
@@ -138,16 +139,7 @@ protected:
         return iWindow->Workbook()->ActiveSheet()->Range(iAddress);
     }
 
-    static TWorkspace *Sales()
-    {
-        TWorkspace *workspace = OpenWorkspaces->FindWorkspace(QStringLiteral("Sales"));
-        QString error;
-        if (!workspace) {
-            EXPECT_TRUE(OpenWorkspaces->Load(QStringLiteral("Sales"), workspace, error))
-                << qPrintable(error);
-        }
-        return workspace;
-    }
+    static TWorkspace *Sales() { return ServerWorkspace(QStringLiteral("Sales")); }
 
     static TFilter *SalesFilter(const QString &iName)
     {

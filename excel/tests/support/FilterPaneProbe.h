@@ -12,6 +12,7 @@
 #include "excel/UtilAddinHooks.h"
 #include "excel/tests/support/AddinLogon.h"
 #include "excel/tests/support/HostedAddin.h"
+#include "excel/tests/support/ServerWorkspace.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
 #include "tests/support/SuiteServer.h"
@@ -184,12 +185,7 @@ protected:
     // The open workspace of that file name, loaded from the server when it is not open.
     static TWorkspace *OpenWorkspace(const QString &iFile = QStringLiteral("Sales"))
     {
-        TWorkspace *workspace = OpenWorkspaces->FindWorkspace(iFile);
-        if (!workspace) {
-            QString error;
-            EXPECT_TRUE(OpenWorkspaces->Load(iFile, workspace, error)) << qPrintable(error);
-        }
-        return workspace;
+        return ServerWorkspace(iFile);
     }
 
     // The filter of an open workspace (loaded when needed); null when there is none.
