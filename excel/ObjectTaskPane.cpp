@@ -127,7 +127,8 @@ void TadxExcelTaskPane2::TaskPaneCreate()
         return;
     setWindowTitle(TranslateText(QStringLiteral("Morvex Objects")));
     AssignImages(this);
-    TranslateForm(this);
+    // The pane itself is left out: the translation would clear the title set above.
+    TranslateFormExcept(this, { this });
     FObjectTree = new TObjectTree(PanelClient);
     FObjectTree->SetObjectTaskPane(this);
     FObjectTree->SetPopupMenu(PopupObjects);

@@ -303,6 +303,9 @@ TEST_F(TObjectPaneTest, SalesShowsItsObjectsWithTheirImagesColoursAndNames)
     TWorkspace *sales = Load(QStringLiteral("Sales"));
     OpenWorkspaces->SetSelected(sales);
     TadxExcelTaskPane2 *pane = Pane(First);
+    // The title set at creation survives the form's translation.
+    EXPECT_EQ(Set.TaskPanes().Dock(ObjectTaskPaneItem, First)->windowTitle(),
+              QStringLiteral("Morvex Objects"));
     pane->UpdateAll();
 
     EXPECT_EQ(pane->windowTitle(), QStringLiteral("Morvex Objects (Sales)"));
