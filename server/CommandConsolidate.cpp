@@ -574,10 +574,19 @@ QVariant TConsolidation::Aggregate(const TColumnLine &iLine,
         return result / iLine.Divisor;
     }
     case TDbFieldKind::String: {
+        // Texts in the table's record order, however the row gathered its records (a tree
+        // node or formula row by its members, a total by its rows). The selection is in
+        // record order, so its positions are too.
+        QList<qsizetype> ordered;
+        if (!std::is_sorted(iPositions.begin(), iPositions.end())) {
+            ordered = iPositions;
+            std::sort(ordered.begin(), ordered.end());
+        }
+        const QList<qsizetype> &positions = ordered.isEmpty() ? iPositions : ordered;
         const QStringList &texts = FTable->Columns.at(iLine.Field).Texts;
         QStringList distinct;
         QString extreme;
-        for (qsizetype p : iPositions) {
+        for (qsizetype p : positions) {
             if (!included(p))
                 continue;
             const QString &text = texts.at(records.at(p));

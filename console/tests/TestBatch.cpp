@@ -399,6 +399,50 @@ TEST_F(BatchTest, ScriptFileProblemsAreLoggedAndCounted)
     }
 }
 
+// The seed corpus's reply whose "Fields" come after a million records: batch mode keeps no
+// records, yet the reader refuses it as it does for a table that keeps them.
+TEST_F(BatchTest, AReplyThatMultipliesIsRefusedThoughNoRecordsAreKept)
+{
+    QFile corpus(MORVEX_SOURCE_DIR "/fuzz/corpus/malformed-fields-after-records");
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    const QString reply = QString::fromLatin1(corpus.readAll().toBase64());
+    const QString refusal = "  Malformed reply at byte 49: the field 1 after 1000000 records would "
+                            "make 1000000 values that take no data (fields of an unknown type, or "
+                            "records without fields); at most 1048576 are accepted.";
+    const QString file = WriteScript("one.txt", "SHOW TABLES\r\n");
+    const struct
+    {
+        const char *Command;
+        QStringList Log; // between the head and the end line
+        int ExitCode;
+    } cases[] = {
+        { "CONNECT",
+          { "[Output]",
+            "  Unable to connect to server. Please check connection parameters.",
+            refusal },
+          beLogonFailed },
+        { "SHOW TABLES",
+          { "*** Command: <time> ***",
+            "[Input]",
+            "  SHOW TABLES",
+            "[Output]",
+            "  Unable to connect to server.",
+            refusal },
+          beCommandFailed },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command);
+        ASSERT_TRUE(Server->ClearRules());
+        ASSERT_TRUE(Server->ClearLog());
+        QDir(FSandbox.DataDir() + "/MorvexConsole/Log").removeRecursively();
+        ASSERT_TRUE(
+            Server->AddRule({ { "Command", c.Command }, { "Count", 1 }, { "RawBase64", reply } }));
+        const TRun run = Run(QStringList { "BATCH", "FILE=" + file } + ServerOptions());
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        ExpectLog(run, Head(file) + c.Log + QStringList { "*** End: <time> ***" });
+    }
+}
+
 TEST_F(BatchTest, OptionsOverrideTheRegistryAndAreNotWrittenBack)
 {
     // The registry names a port where nothing listens; the option wins for this run only.

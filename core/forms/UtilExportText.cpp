@@ -133,14 +133,39 @@ QByteArray WriteXmlBytes(const TExportTable &iTable)
 
 namespace {
 
-// Escaped, each line break (CR LF, CR or LF) a <br>. Blanks that a browser would fold (a
-// tab, a run of blanks, a blank at either end) are kept by the style this adds.
+// One line of a cell, escaped. Calc's import drops the blanks that start a line, even written
+// as "&#32;", but reads a non-breaking space as a blank; it folds a run of plain blanks to one
+// but keeps "&#32;". A single blank between words stays plain.
+QString HtmlCellLine(const QString &iLine)
+{
+    const QString escaped = iLine.toHtmlEscaped(); // adds no blank, removes none
+    QString html;
+    html.reserve(escaped.size());
+    bool leading = true;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped.at(i);
+        leading = leading && c == u' ';
+        if (leading)
+            html += QStringLiteral("&nbsp;");
+        else if (c == u' ' && (escaped.at(i - 1) == u' ' || escaped.at(i - 1) == u'\t'))
+            html += QStringLiteral("&#32;");
+        else
+            html += c;
+    }
+    return html;
+}
+
+// Escaped, each line break (CR LF, CR or LF) a <br>, blanks kept for a spreadsheet's import
+// (HtmlCellLine); a browser keeps them, and tabs, by the style this adds.
 QString HtmlCell(const QString &iText, QString &ioStyle)
 {
-    QString html = iText.toHtmlEscaped();
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    html.replace(u'\r', QStringLiteral("<br>"));
-    html.replace(u'\n', QStringLiteral("<br>"));
+    QString text = iText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = HtmlCellLine(line);
+    const QString html = lines.join(QStringLiteral("<br>"));
     if (iText.contains(u'\t') || iText.contains(QStringLiteral("  ")) || iText.startsWith(u' ')
         || iText.endsWith(u' '))
         ioStyle += (ioStyle.isEmpty() ? QString() : QStringLiteral("; "))

@@ -81,6 +81,7 @@ private:
     const char *FPos;
     const char *FEnd;
     qint64 FValuesWithoutData = 0;
+    qint64 FRecordsRead = 0; // of this reply, kept or not
     QString FError;
 };
 
@@ -144,13 +145,13 @@ bool TConnectionStream::TReader::ReadFields(TCommandTable &iTable)
     if (!ReadInt32(count))
         return false;
     for (qint32 i = 0; i < count; ++i) {
-        // A field after "Records" gives every record read so far a value without data.
-        const qint32 records = iTable.RecordCount();
-        if (records > 0
+        // A field after "Records" gives every record read so far a value without data,
+        // whether or not the table keeps them.
+        if (FRecordsRead > 0
             && !CountValuesWithoutData(
                 Offset(),
-                records,
-                QStringLiteral("the field %1 after %2 records").arg(i + 1).arg(records)))
+                FRecordsRead,
+                QStringLiteral("the field %1 after %2 records").arg(i + 1).arg(FRecordsRead)))
             return false;
         QByteArrayView name;
         QByteArrayView typeName;
@@ -193,10 +194,12 @@ bool TConnectionStream::TReader::ReadRecords(TCommandTable &iTable)
             start, withoutData * count, QStringLiteral("the record count %1").arg(count)))
         return false;
 
-    if (!iTable.FKeepRecords)
-        return ReadColumnRecords<false>(iTable, count);
-    return iTable.FColumnar ? ReadColumnRecords<true>(iTable, count)
-                            : ReadValueRecords(iTable, count);
+    const bool read = !iTable.FKeepRecords ? ReadColumnRecords<false>(iTable, count)
+        : iTable.FColumnar                 ? ReadColumnRecords<true>(iTable, count)
+                                           : ReadValueRecords(iTable, count);
+    if (read)
+        FRecordsRead += count;
+    return read;
 }
 
 bool TConnectionStream::TReader::CountValuesWithoutData(qsizetype iOffset,

@@ -484,6 +484,61 @@ TEST_F(Consolidation, OtherRequestShapes)
         Check(row);
 }
 
+// A text sum joins the distinct texts in the table's record order, also where a row gathers
+// its records child by child (a tree node, a formula row, a total over its rows). The demo's
+// comments in record order: first, return, promo, bulk, misc, prior year.
+TEST_F(Consolidation, TextSumsFollowTheRecordOrder)
+{
+    const QString sum = QStringLiteral("SUM=[Comment].[Comments].[None]");
+    const TCase cases[] = {
+        { "records",
+          { "CONSOLIDATE RECORDS", "TABLE=[Sales]", "DIMENSION=[Region].[Region].[]", sum },
+          {},
+          { "DE|first, return, prior year", "FR|promo", "US|bulk", "X|misc" } },
+        { "tree",
+          { "CONSOLIDATE TREE", "TABLE=[Sales]", "TREE=[Product].[Groups]", sum },
+          {},
+          { "1|Sum|All|first, return, promo, bulk, misc, prior year",
+            "2|Sum|Hardware|first, bulk, prior year",
+            "3|Item|A|first, prior year",
+            "3|Item|B1|bulk",
+            "2|Sum/Kpi|Net|return, promo, misc",
+            "3|Item|B2|promo, misc",
+            "3|Item|C|return" } },
+        { "formula",
+          { "CONSOLIDATE FORMULA", "TABLE=[Sales]", "FORMULA=[Product].[Pairs]", sum },
+          {},
+          { "Item|A|first, prior year",
+            "Item|B1|bulk",
+            "Sum|AB|first, bulk, prior year",
+            "Item|B2|promo, misc",
+            "Item|C|return",
+            "Sum|Net|return, promo, misc" } },
+        { "totals",
+          { "CONSOLIDATE RECORDS WITH TOTALS",
+            "TABLE=[Sales]",
+            "TOTALDIMENSION=[Region].[Region].[]",
+            "DIMENSION=[Product].[Product].[]",
+            "FILTER=[Region].[DE]",
+            sum },
+          {},
+          { "1|Total|Total|||first, return, prior year",
+            "2|Total|DE|DE||first, return, prior year",
+            "3|Record||DE|A|first, prior year",
+            "3|Record||DE|B1|",
+            "3|Record||DE|C|return" } },
+        { "database function over a tree node",
+          { "CONSOLIDATE RECORDS",
+            "TABLE=[Sales]",
+            "SUM=[Comment]",
+            "FILTERTREE=[Product].[Groups].[Hardware]" },
+          { "Comment:String" },
+          { "first, bulk, prior year" } },
+    };
+    for (const TCase &row : cases)
+        Check(row);
+}
+
 TEST_F(Consolidation, CalculatedFieldsFromVisualGroups)
 {
     const QStringList request {

@@ -22,6 +22,7 @@ QList<TTrickyValue> TrickyValues()
         { "at", QStringLiteral("@x"), true },
         { "tabfirst", QStringLiteral("\t=1+1"), true },
         { "blankfirst", QStringLiteral(" =1+1"), false },
+        { "padded", QStringLiteral("  padded  ") },
         { "number", -2.0 },
         { "zeros", QStringLiteral("0012") },
         { "lf", QStringLiteral("line1\nline2") },

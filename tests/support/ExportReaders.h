@@ -14,8 +14,9 @@
 // python3-xlrd), and LibreOffice Calc headless (libreoffice-calc-nogui).
 
 // A table of values that spreadsheet programs and text readers have got wrong: texts that
-// look like formulas or numbers, line breaks, tabs, quotes, characters beyond Latin-1, a text
-// longer than a spreadsheet cell holds, an integer that a double cannot hold, NaN, nothing.
+// look like formulas or numbers, line breaks, tabs, blanks around a text, quotes, characters
+// beyond Latin-1, a text longer than a spreadsheet cell holds, an integer that a double cannot
+// hold, NaN, nothing.
 struct TTrickyValue
 {
     const char *Name; // plain letters: no reader changes it

@@ -99,6 +99,9 @@ TCell PythonExpected(const TTrickyValue &iCase, TReader iReader)
             return Text(QStringLiteral("line1\nline2"));
         if (name == u"blankfirst")
             return Text(QStringLiteral("' =1+1"));
+        // Calc drops blanks that start a line unless they are non-breaking.
+        if (name == u"padded")
+            return Text(QStringLiteral("\u00a0\u00a0padded  "));
         return Text(Shown(iCase, true));
     case TReader::Xml:
         return Text(Shown(iCase, false));
@@ -115,7 +118,7 @@ TCell PythonExpected(const TTrickyValue &iCase, TReader iReader)
 
 // What Calc shows when it opens our files: it keeps line breaks as LF; in text files it
 // takes numbers from their text ("0012" too, as any text file of digits); from HTML it folds
-// tabs to blanks.
+// tabs to blanks and reads a non-breaking space as a blank.
 TCell CalcExpected(const TTrickyValue &iCase, TReader iReader)
 {
     const QString name = QLatin1String(iCase.Name);
@@ -130,8 +133,10 @@ TCell CalcExpected(const TTrickyValue &iCase, TReader iReader)
                         : Text(QString::number(TrickyBigInteger));
     TCell cell = PythonExpected(iCase, iReader);
     cell.second.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (iReader == TReader::Html)
+    if (iReader == TReader::Html) {
         cell.second.replace(u'\t', u' ');
+        cell.second.replace(QChar(0x00a0), u' ');
+    }
     return cell;
 }
 

@@ -654,13 +654,21 @@ TEST(ExportText, XmlKeepsTheCarriageReturn)
 
 TEST(ExportText, HtmlBreaksLinesAndKeepsBlanksOnlyWhereACellHasThem)
 {
-    const TExportTable table = ValueTable(
-        { QString("line1\r\nline2\nline3"), QString("a  b\tc"), QString("plain"), QString(" =1") });
+    const TExportTable table = ValueTable({ QString("line1\r\nline2\nline3"),
+                                            QString("a  b\tc"),
+                                            QString("plain words"),
+                                            QString(" =1"),
+                                            QString("  padded  "),
+                                            QString("x \r  y\t z") });
     const QString html = QString::fromUtf8(WriteHtmlBytes(table));
     EXPECT_TRUE(html.contains("<td style=\"text-align: left\">line1<br>line2<br>line3</td>"));
-    EXPECT_TRUE(
-        html.contains("<td style=\"text-align: left; white-space: pre-wrap\">a  b\tc</td>"));
-    EXPECT_TRUE(html.contains("<td style=\"text-align: left\">plain</td>"));
+    EXPECT_TRUE(html.contains("<td style=\"text-align: left\">plain words</td>"));
+    // Blanks a spreadsheet's import would drop or fold: non-breaking where a line starts,
+    // "&#32;" after another blank or a tab.
+    const QString preWrap = "<td style=\"text-align: left; white-space: pre-wrap\">";
+    EXPECT_TRUE(html.contains(preWrap + "a &#32;b\tc</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(preWrap + "&nbsp;&nbsp;padded &#32;</td>"));
+    EXPECT_TRUE(html.contains(preWrap + "x <br>&nbsp;&nbsp;y\t&#32;z</td>"));
     // Calc drops the blank and would start the formula.
     EXPECT_TRUE(html.contains("<td style=\"text-align: left\">' =1</td>"));
 }

@@ -28,11 +28,12 @@ struct TParsed
     qsizetype SizeAfter = -1;
 };
 
-TParsed Parse(const QByteArray &iReply)
+TParsed Parse(const QByteArray &iReply, bool iKeepRecords = true)
 {
     TConnectionStream stream;
     EXPECT_TRUE(stream.Write(iReply.constData(), iReply.size()));
     TParsed parsed;
+    parsed.Table.SetKeepRecords(iKeepRecords);
     parsed.Ok = stream.Load(parsed.Output, parsed.Statistic, parsed.Table, parsed.Error);
     parsed.SizeAfter = stream.Size();
     return parsed;
@@ -492,14 +493,18 @@ TEST(ReplyStream, MalformedRepliesFailWithClearText)
           "Malformed reply at byte 44: a text with the byte count 100 runs past the end of the "
           "data (bytes left: 3)." },
     };
+    // The guard counts the same whether or not the table keeps the records.
     for (const TMalformedCase &c : cases) {
-        SCOPED_TRACE(c.Name);
         TReplyWriter writer;
         c.Write(writer);
-        const TParsed parsed = Parse(writer.Take());
-        EXPECT_FALSE(parsed.Ok);
-        EXPECT_EQ(parsed.Error.toStdString(), std::string(c.Error));
-        EXPECT_EQ(parsed.SizeAfter, 0);
+        const QByteArray reply = writer.Take();
+        for (const bool keep : { true, false }) {
+            SCOPED_TRACE(std::string(c.Name) + (keep ? "" : ", records not kept"));
+            const TParsed parsed = Parse(reply, keep);
+            EXPECT_FALSE(parsed.Ok);
+            EXPECT_EQ(parsed.Error.toStdString(), std::string(c.Error));
+            EXPECT_EQ(parsed.SizeAfter, 0);
+        }
     }
 }
 
@@ -547,7 +552,8 @@ TEST(ReplyStream, SeedCorpusParsesAsNamed)
         SCOPED_TRACE(name.toStdString());
         QFile file(corpus.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const TParsed parsed = Parse(file.readAll());
+        const QByteArray reply = file.readAll();
+        const TParsed parsed = Parse(reply);
         EXPECT_EQ(parsed.SizeAfter, 0);
         if (name.startsWith("valid-")) {
             EXPECT_TRUE(parsed.Ok) << parsed.Error.toStdString();
@@ -557,6 +563,9 @@ TEST(ReplyStream, SeedCorpusParsesAsNamed)
         if (!parsed.Ok) {
             EXPECT_TRUE(parsed.Error.startsWith("Malformed reply at byte "));
         }
+        const TParsed checked = Parse(reply, false);
+        EXPECT_EQ(checked.Ok, parsed.Ok) << "records not kept";
+        EXPECT_EQ(checked.Error, parsed.Error) << "records not kept";
     }
 }
 
