@@ -442,7 +442,7 @@ void ApplyPath(TPersistent *iObject,
     const qsizetype dot = iPath.indexOf(u'.');
     const QStringView name = dot < 0 ? iPath : iPath.first(dot);
     const TPropertyInfo *info = FindProperty(iTable, name);
-    if (!info)
+    if (!info || info->ReadOnly) // "Command." lines among them
         return;
     if (dot < 0) {
         if (info->Kind != pkStringList) // a list is read from Name.Strings only

@@ -82,10 +82,56 @@ bool TConsolidatePart::IsDestroying() const
     return consolidate && consolidate->IsDestroying();
 }
 
+// TConsolidateCommand
+
+TConsolidateCommand::TConsolidateCommand(TConsolidate *iConsolidate)
+    : FConsolidate(iConsolidate)
+{
+}
+
+TConsolidateCommand::~TConsolidateCommand() = default;
+
+TPersistent *TConsolidateCommand::GetOwner() const
+{
+    return FConsolidate;
+}
+
+const TPropertyTable *TConsolidateCommand::PropertyTable()
+{
+    using namespace PropertyInfo;
+    using T = TConsolidateCommand;
+    static const TPropertyTable table = {
+        "TCommand",
+        nullptr,
+        {
+            ReadOnlyStrings<&T::Input>("Input"),
+            ReadOnlyStrings<&T::Output>("Output"),
+            ReadOnlyStrings<&T::Statistic>("Statistic"),
+        },
+    };
+    return &table;
+}
+
+QStringList TConsolidateCommand::Input() const
+{
+    return FConsolidate->Command()->Input();
+}
+
+QStringList TConsolidateCommand::Output() const
+{
+    return FConsolidate->Command()->Output();
+}
+
+QStringList TConsolidateCommand::Statistic() const
+{
+    return FConsolidate->Command()->Statistic();
+}
+
 TConsolidate::TConsolidate(TComponent *iOwner)
     : TWorkspaceControl(iOwner)
 {
     FCommand = std::make_unique<TCommand>(true);
+    FCommandView = std::make_unique<TConsolidateCommand>(this);
     FConnected = false;
     FFields = std::make_unique<TFieldCollection>(this);
     FFilters = std::make_unique<TFilterCollection>(this);
@@ -99,6 +145,7 @@ TConsolidate::TConsolidate(TComponent *iOwner)
 
 TConsolidate::~TConsolidate()
 {
+    FCommandView.reset();
     FCommand.reset();
     FFields.reset();
     FFilters.reset();
@@ -153,7 +200,9 @@ const TPropertyTable *TConsolidate::PropertyTable()
               .Kind = pkObject,
               .TypeName = "TCommand",
               .Stored = false,
-              .ReadOnly = true },
+              .ReadOnly = true,
+              .Table = TConsolidateCommand::PropertyTable(),
+              .Object = PropertyObject<&T::CommandView> },
         },
     };
     return &table;

@@ -16,6 +16,29 @@ class TConsolidateLayout;
 class TInputFilter;
 class TSpreadSheetIndex;
 
+// The consolidation's command as its property "Command" publishes it: the input, output and
+// statistic lines, read-only. Owned by the consolidation; core's TCommand is no object of the
+// model.
+class TConsolidateCommand : public TPersistent, public IPublished
+{
+    Q_GADGET
+
+public:
+    explicit TConsolidateCommand(TConsolidate *iConsolidate);
+    ~TConsolidateCommand() override;
+    const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override;
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
+    static const TPropertyTable *PropertyTable();
+
+    QStringList Input() const;
+    QStringList Output() const;
+    QStringList Statistic() const;
+
+private:
+    TConsolidate *FConsolidate; // Not owned.
+};
+
 // The base of the four consolidation kinds: a table and its options, fields, references to
 // workspace filters, a visual script and a layout, which the kinds turn into one server
 // command; the answer is kept until something that shapes the command changes, which
@@ -72,6 +95,8 @@ public:
     void SetVisualScript(const QStringList &iVisualScript);
     TConsolidateLayout *Layout() const { return FLayout.get(); }
     TCommand *Command() const { return FCommand.get(); }
+    // The command as the property "Command" publishes it.
+    TConsolidateCommand *CommandView() const { return FCommandView.get(); }
     TInputFilter *InputFilter() const { return FInputFilter.get(); }
 
     int AutoFields() const { return FAutoFields; }
@@ -248,6 +273,7 @@ private:
     int KindColumn() const;
 
     std::unique_ptr<TCommand> FCommand; // Owned.
+    std::unique_ptr<TConsolidateCommand> FCommandView; // Owned.
     // Of FCommand's result; dropped whenever that is cleared.
     mutable std::unique_ptr<TSpreadSheetIndex> FSpreadSheetIndex;
     bool FConnected = false;

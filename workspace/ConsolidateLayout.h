@@ -13,7 +13,7 @@ class TConsolidate;
 // ItemFactor, SumsOnly, Level, MaxRecords, Grandtotal; and ShowLevel) disconnect it when they
 // change outside loading; the rest describe how the workbook writer lays the answer out and
 // are stored plainly.
-class TConsolidateLayout : public TPersistent, public TConsolidatePart
+class TConsolidateLayout : public TPersistent, public TConsolidatePart, public IPublished
 {
     Q_GADGET
 
@@ -24,6 +24,8 @@ public:
     explicit TConsolidateLayout(TPersistent *iConsolidate);
     ~TConsolidateLayout() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override { return Owner(); }
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
     // The consolidation's Disconnect; nothing while it loads or is destroyed.

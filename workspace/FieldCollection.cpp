@@ -52,6 +52,11 @@ TFieldItem::TFieldItem(TFieldCollection *iCollection)
 
 TFieldItem::~TFieldItem() = default;
 
+TPersistent *TFieldItem::GetOwner() const
+{
+    return FUpper;
+}
+
 const TPropertyTable *TFieldItem::PropertyTable()
 {
     using namespace PropertyInfo;

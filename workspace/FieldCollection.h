@@ -19,7 +19,9 @@ class TInputFilter;
 // loading every setter that alters the command disconnects the consolidation; values that a
 // field of its kind does not take are ignored. While the consolidation loads every setter
 // stores the value as it comes.
-class TFieldItem : public TPersistent, public TConsolidateSubpart<TFieldCollection>
+class TFieldItem : public TPersistent,
+                   public TConsolidateSubpart<TFieldCollection>,
+                   public IPublished
 {
     Q_GADGET
 
@@ -27,6 +29,8 @@ public:
     explicit TFieldItem(TFieldCollection *iCollection);
     ~TFieldItem() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override;
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
     TFieldCollection *Collection() const { return FUpper; } // Not owned.
@@ -191,6 +195,7 @@ class TFieldCollection : public TOwnedCollection<TFieldItem, TFieldCollection>,
 public:
     explicit TFieldCollection(TPersistent *iOwner);
     ~TFieldCollection() override;
+    TPersistent *GetOwner() const override { return Owner(); }
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
 
     // The first field whose Uid equals iUid exactly.

@@ -12,6 +12,11 @@ TFilterItem::TFilterItem(TFilterCollection *iCollection)
 
 TFilterItem::~TFilterItem() = default;
 
+TPersistent *TFilterItem::GetOwner() const
+{
+    return FUpper;
+}
+
 const TPropertyTable *TFilterItem::PropertyTable()
 {
     static const TPropertyTable table = {

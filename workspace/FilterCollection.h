@@ -10,7 +10,9 @@ class TConsolidate;
 class TFilterCollection;
 
 // One reference from a consolidation to a workspace filter, by name.
-class TFilterItem : public TPersistent, public TConsolidateSubpart<TFilterCollection>
+class TFilterItem : public TPersistent,
+                    public TConsolidateSubpart<TFilterCollection>,
+                    public IPublished
 {
     Q_GADGET
 
@@ -18,6 +20,8 @@ public:
     explicit TFilterItem(TFilterCollection *iCollection);
     ~TFilterItem() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override;
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
     TFilterCollection *Collection() const { return FUpper; } // Not owned.
@@ -40,6 +44,7 @@ class TFilterCollection : public TOwnedCollection<TFilterItem, TFilterCollection
 public:
     explicit TFilterCollection(TPersistent *iOwner);
     ~TFilterCollection() override;
+    TPersistent *GetOwner() const override { return Owner(); }
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
 
     // The index of the first item whose Name equals iName, both upper-cased (not trimmed); -1.

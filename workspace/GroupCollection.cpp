@@ -29,6 +29,11 @@ TGroupItem::TGroupItem(TGroupCollection *iCollection)
 
 TGroupItem::~TGroupItem() = default;
 
+TPersistent *TGroupItem::GetOwner() const
+{
+    return FUpper;
+}
+
 const TPropertyTable *TGroupItem::PropertyTable()
 {
     static const TPropertyTable table = {
@@ -112,6 +117,11 @@ TGroupCollection::TGroupCollection(TFieldItem *iField)
 }
 
 TGroupCollection::~TGroupCollection() = default;
+
+TPersistent *TGroupCollection::GetOwner() const
+{
+    return FUpper;
+}
 
 void TGroupCollection::LoadInputFilter(TInputFilter *iInputFilter) const
 {

@@ -12,7 +12,9 @@ class TInputFilter;
 
 // One group of a value field: the records of a tree node, of an item, or of the items a
 // workspace filter selects. The first non-empty of Tree, Item, Filter decides which applies.
-class TGroupItem : public TPersistent, public TConsolidateSubpart<TGroupCollection>
+class TGroupItem : public TPersistent,
+                   public TConsolidateSubpart<TGroupCollection>,
+                   public IPublished
 {
     Q_GADGET
 
@@ -20,6 +22,8 @@ public:
     explicit TGroupItem(TGroupCollection *iCollection);
     ~TGroupItem() override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override;
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
     TGroupCollection *Collection() const { return FUpper; } // Not owned.
@@ -56,6 +60,7 @@ class TGroupCollection : public TOwnedCollection<TGroupItem, TGroupCollection>,
 public:
     explicit TGroupCollection(TFieldItem *iField);
     ~TGroupCollection() override;
+    TPersistent *GetOwner() const override;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
 
     TFieldItem *Field() const { return FUpper; } // Not owned.

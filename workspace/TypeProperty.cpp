@@ -1,5 +1,7 @@
 #include "workspace/TypeProperty.h"
 
+#include "workspace/UtilReflection.h"
+
 const TPropertyInfo *FindProperty(const TPropertyTable *iTable, QStringView iName)
 {
     for (const TPropertyTable *table = iTable; table; table = table->Base) {
@@ -54,22 +56,14 @@ QString SetToText(quint32 iValue, std::span<const char *const> iIdentifiers)
 
 QVariant PropertyDisplayValue(const TPersistent *iObject, const TPropertyInfo &iInfo)
 {
-    if (!iObject || !iInfo.Get)
-        return QVariant();
-    const QVariant value = iInfo.Get(iObject);
     switch (iInfo.Kind) {
-    case pkEnumeration: {
-        const int index = value.toInt();
-        if (index >= 0 && size_t(index) < iInfo.Identifiers.size())
-            return QString::fromLatin1(iInfo.Identifiers[index]);
-        return QString::number(index);
-    }
     case pkSet:
-        return SetToText(value.toUInt(), iInfo.Identifiers);
+        return iObject && iInfo.Get ? SetToText(iInfo.Get(iObject).toUInt(), iInfo.Identifiers)
+                                    : QVariant();
     case pkCollection:
     case pkObject:
         return QVariant();
     default:
-        return value;
+        return ReadPropertyValue(iObject, iInfo);
     }
 }

@@ -62,6 +62,9 @@ struct TPropertyInfo
     const TPropertyTable *Table = nullptr; // Collection: the item's; Object: the sub-object's
     QVariant (*Get)(const TPersistent *iObject) = nullptr;
     void (*Set)(TPersistent *iObject, const QVariant &iValue) = nullptr; // null: read-only
+    // A setter that may refuse (the name): false with a message. The text storage never calls
+    // it, so the stored text does not set the property.
+    bool (*SetChecked)(TPersistent *iObject, const QVariant &iValue, QString &oError) = nullptr;
     // Collection: the collection object; Object: the sub-object.
     TPersistent *(*Object)(const TPersistent *iObject) = nullptr;
     const TCollectionAccess *Collection = nullptr;
@@ -72,6 +75,17 @@ struct TPropertyTable
     const char *ClassName;
     const TPropertyTable *Base;
     QList<TPropertyInfo> Properties;
+};
+
+// An object of the model that publishes a property table; the inspector finds the table from
+// the object alone.
+class IPublished
+{
+public:
+    virtual const TPropertyTable *Properties() const = 0;
+
+protected:
+    virtual ~IPublished() = default;
 };
 
 // The property of that name on any level (letter case ignored); null when there is none.
@@ -88,8 +102,8 @@ template<typename F> void ForEachProperty(const TPropertyTable *iTable, F &&iVis
 // Sets every stored, settable property with a declared default (ResetOnRead) to it, the
 // properties of sub-objects included.
 void ResetToDefaults(TPersistent *iObject, const TPropertyTable *iTable);
-// The value as the inspector shows it: enumerations and sets as identifier text ("mcBlue",
-// "[a, b]"), a string list as its lines; Empty for a collection or a sub-object.
+// The value as InspectorValue shows it: ReadPropertyValue (UtilReflection), but a set as its
+// identifier text ("[a, b]") and Empty for a collection or a sub-object.
 QVariant PropertyDisplayValue(const TPersistent *iObject, const TPropertyInfo &iInfo);
 // The ordinal of an identifier (letter case ignored); -1 when unknown.
 int IdentifierIndex(std::span<const char *const> iIdentifiers, QStringView iText);

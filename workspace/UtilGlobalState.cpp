@@ -10,6 +10,7 @@
 #include "core/logic/UtilString.h"
 #include "workspace/ConsolidateLayout.h"
 #include "workspace/UtilGlobalStubs.h"
+#include "workspace/UtilWorkspaceHooks.h"
 #include "workspace/WorkspaceList.h"
 
 #include <QDir>
@@ -159,8 +160,9 @@ void InitializeGlobals()
     InvariantFormatSettings.LongTimeFormat = QStringLiteral("HH:mm:ss:zzz");
     // 8. Not the application's icon: that one is the host's.
     AddinIcon = StyleModuleForm ? ImageListIcon(StyleModuleForm->FormIcon, 0) : QIcon();
-    // 9.
-    InspectorRegistry = new TInspectorView;
+    // 9. Null without the inspector's entries (the model's own tests).
+    if (WorkspaceHooks().CreateInspectorRegistry)
+        InspectorRegistry = WorkspaceHooks().CreateInspectorRegistry();
     // 10.
     InputEditMode = 0;
     AutomaticRefresh = true;
@@ -200,7 +202,9 @@ void FinalizeGlobals()
     DeleteGlobal(DateDimensions);
     TComponent::Free(std::exchange(NoticeReceiver, nullptr));
     DeleteGlobal(ExcelUpdater);
-    DeleteGlobal(InspectorRegistry);
+    if (TInspectorView *registry = std::exchange(InspectorRegistry, nullptr);
+        registry && WorkspaceHooks().FreeInspectorRegistry)
+        WorkspaceHooks().FreeInspectorRegistry(registry);
     DeleteGlobal(TimeDimensions);
     DeleteGlobal(VisualClipboard);
     DeleteGlobal(OpenWorkspaces);

@@ -5,9 +5,8 @@
 #include <QList>
 #include <QString>
 
-// Stand-ins for two classes of later parts, so that the add-in's start and end create and
-// free every global in its place: the notice receiver of the spreadsheet host and the
-// inspector's row table.
+// A stand-in for a class of a later part, so that the add-in's start and end create and free
+// every global in its place: the notice receiver of the spreadsheet host.
 
 // The notice receiver without the spreadsheet host (no receiver factory registered): a
 // workspace object of no workspace that records what it receives.
@@ -43,11 +42,4 @@ protected:
 
 private:
     QList<TNotice> FNotices;
-};
-
-// The inspector's table of rows: empty.
-class TInspectorView
-{
-public:
-    int RowCount() const { return 0; }
 };

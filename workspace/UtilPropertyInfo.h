@@ -88,4 +88,15 @@ template<auto Getter> TPropertyInfo ReadOnlyBoolean(const char *iName)
              .Get = PropertyGetter<Getter> };
 }
 
+// Lines that are shown, never set nor stored.
+template<auto Getter> TPropertyInfo ReadOnlyStrings(const char *iName)
+{
+    return { .Name = iName,
+             .Kind = pkStringList,
+             .TypeName = "TStrings",
+             .Stored = false,
+             .ReadOnly = true,
+             .Get = PropertyGetter<Getter> };
+}
+
 } // namespace PropertyInfo

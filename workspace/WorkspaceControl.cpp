@@ -46,6 +46,16 @@ const TPropertyTable *TWorkspaceControl::PropertyTable()
         "TComponent",
         nullptr,
         {
+            // Not stored: the text names an object in its header.
+            { .Name = "Name",
+              .Kind = pkString,
+              .TypeName = "TComponentName",
+              .Stored = false,
+              .Get = PropertyGetter<&TComponent::Name>,
+              .SetChecked =
+                  [](TPersistent *iObject, const QVariant &iValue, QString &oError) {
+                      return static_cast<TComponent *>(iObject)->SetName(iValue.toString(), oError);
+                  } },
             { .Name = "Tag",
               .Kind = pkInteger,
               .TypeName = "Integer",

@@ -22,7 +22,7 @@ class TWorkspace;
 //     Q_CLASSINFO("DesignName", "ItemsFilter")
 //     Q_CLASSINFO("DesignCaption", "Items Filter")
 // A class without them (this one, TFilter, TConsolidate) is abstract.
-class TWorkspaceControl : public TComponent
+class TWorkspaceControl : public TComponent, public IPublished
 {
     Q_GADGET
 
@@ -31,7 +31,7 @@ public:
 
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
     // The class's property table; descendants with properties of their own override it.
-    virtual const TPropertyTable *Properties() const;
+    const TPropertyTable *Properties() const override;
     static const TPropertyTable *PropertyTable();
 
     // Class level: the design name and caption of iClass itself; empty for an abstract class.

@@ -35,6 +35,26 @@ QString FoldedName(const QString &iName)
 
 } // namespace
 
+// TPersistent
+
+TPersistent::~TPersistent()
+{
+    MarkGone();
+}
+
+std::shared_ptr<const TLiveness> TPersistent::Liveness() const
+{
+    if (!FLiveness)
+        FLiveness = std::make_shared<TLiveness>(TLiveness { IsTearingDown() });
+    return FLiveness;
+}
+
+void TPersistent::MarkGone() const
+{
+    if (FLiveness)
+        FLiveness->Gone = true;
+}
+
 // TComponent
 
 TComponent::TComponent(TComponent *iOwner)
@@ -89,6 +109,7 @@ void TComponent::Destroying()
     if (FDestroying)
         return;
     FDestroying = true;
+    MarkGone();
     for (TComponent *component : std::as_const(FComponents))
         component->Destroying();
 }

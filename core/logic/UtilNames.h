@@ -22,12 +22,23 @@
 // meta-object, so that "an instance of a class or of a descendant" is QMetaObject::inherits
 // (TClassArray holds such class references).
 
+// Whether an object still stands, shared with the guarded pointers that watch it (TGuarded).
+struct TLiveness
+{
+    bool Gone = false;
+};
+
 class TPersistent
 {
     Q_GADGET
 
 public:
     virtual const QMetaObject *MetaObject() const { return &staticMetaObject; }
+    // The object that owns this one: a component's owner, a part's consolidation, an item's
+    // collection; null at the top.
+    virtual TPersistent *GetOwner() const { return nullptr; }
+    // Shared with guarded pointers; gone once the object's teardown has started.
+    std::shared_ptr<const TLiveness> Liveness() const;
     // Whether this object is an instance of iClass or of a descendant; false for null.
     bool InheritsFrom(const QMetaObject *iClass) const
     {
@@ -40,7 +51,43 @@ public:
 
 protected:
     TPersistent() = default;
-    virtual ~TPersistent() = default;
+    virtual ~TPersistent();
+    // Whether the teardown has started (a component being freed).
+    virtual bool IsTearingDown() const { return false; }
+    // Tells the guarded pointers that the teardown has started.
+    void MarkGone() const;
+
+private:
+    mutable std::shared_ptr<TLiveness> FLiveness; // made by the first guard
+};
+
+// A pointer to an object of the model that knows when the object goes: it reads null once the
+// teardown of the object or of one of its owners (GetOwner) has started, or the object was
+// freed alone (a collection item).
+template<typename T> class TGuarded
+{
+public:
+    TGuarded() = default;
+    explicit TGuarded(T *iObject)
+        : FObject(iObject)
+    {
+        for (const TPersistent *object = iObject; object; object = object->GetOwner())
+            FChain.append(object->Liveness());
+    }
+    // Null when gone.
+    T *Get() const
+    {
+        for (const std::shared_ptr<const TLiveness> &liveness : FChain) {
+            if (liveness->Gone)
+                return nullptr;
+        }
+        return FObject;
+    }
+    bool IsGone() const { return !Get(); }
+
+private:
+    T *FObject = nullptr; // Not owned.
+    QList<std::shared_ptr<const TLiveness>> FChain; // the object's, then its owners'
 };
 
 // A component is freed only through Free (or TOwned, or its owner): a bare delete does not
@@ -58,6 +105,7 @@ public:
     TComponent &operator=(const TComponent &) = delete;
 
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    TPersistent *GetOwner() const override { return FOwner; }
 
     // The one teardown entry; null does nothing, a component already being freed is left to
     // the call that frees it.
@@ -91,6 +139,8 @@ public:
 
 protected:
     ~TComponent() override;
+
+    bool IsTearingDown() const override { return FDestroying; }
 
     // Runs once, from Free, after the destroying state is set on this component and all it
     // owns and before anything it owns is freed. Overrides do their part, then call the base.

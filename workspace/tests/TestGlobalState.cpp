@@ -4,6 +4,7 @@
 #include "workspace/ItemsFilter.h"
 #include "workspace/UtilGlobalState.h"
 #include "workspace/UtilGlobalStubs.h"
+#include "workspace/UtilWorkspaceHooks.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceList.h"
 #include "workspace/tests/support/TestObjects.h"
@@ -102,7 +103,8 @@ TEST_F(GlobalState, StartAndEnd)
     EXPECT_EQ(NoticeReceiver->Workspace(), nullptr);
     ASSERT_NE(ExcelUpdater, nullptr);
     EXPECT_EQ(ExcelUpdater->UpdateCount(), 0);
-    ASSERT_NE(InspectorRegistry, nullptr);
+    // Without the inspector's entries (this folder's tests) there is no row registry.
+    EXPECT_EQ(InspectorRegistry, nullptr);
     ASSERT_NE(DateDimensions, nullptr);
     ASSERT_NE(TimeDimensions, nullptr);
     ASSERT_NE(VisualClipboard, nullptr);
@@ -138,6 +140,32 @@ TEST_F(GlobalState, StartAndEnd)
         EXPECT_EQ(global, nullptr);
     EXPECT_TRUE(NoticeReceivers.isEmpty());
     EXPECT_TRUE(LogonHooks().EmptyWorkspaces == nullptr && LogonHooks().SetDebugMode == nullptr);
+}
+
+// The inspector's entries make the registry at step 9 (after the icon, before the settings
+// flags) and free it between the update guard and the time dimensions.
+TEST_F(GlobalState, TheRowRegistryComesThroughTheHooks)
+{
+    auto *registry = reinterpret_cast<TInspectorView *>(&FStyle); // never dereferenced
+    QStringList log;
+    WorkspaceHooks().CreateInspectorRegistry = [&] {
+        log.append(QStringLiteral("create icon=%1 open=%2")
+                       .arg(!AddinIcon.isNull())
+                       .arg(OpenWorkspaces != nullptr));
+        return registry;
+    };
+    WorkspaceHooks().FreeInspectorRegistry = [&](TInspectorView *iRegistry) {
+        log.append(QStringLiteral("free same=%1 updater=%2 time=%3")
+                       .arg(iRegistry == registry)
+                       .arg(ExcelUpdater != nullptr)
+                       .arg(TimeDimensions != nullptr));
+    };
+    InitializeGlobals();
+    EXPECT_EQ(InspectorRegistry, registry);
+    FinalizeGlobals();
+    EXPECT_EQ(InspectorRegistry, nullptr);
+    WorkspaceHooks() = TWorkspaceHooks();
+    EXPECT_EQ(log, QStringList({ "create icon=1 open=0", "free same=1 updater=0 time=1" }));
 }
 
 TEST_F(GlobalState, TheSettingsFlags)

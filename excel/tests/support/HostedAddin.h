@@ -10,6 +10,7 @@
 #include "excel/TypeTaskPane.h"
 #include "excel/UtilAddinHooks.h"
 #include "excel/tests/support/AddinObject.h"
+#include "inspector/InspectorHooks.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
@@ -41,6 +42,7 @@ protected:
         Windows.SetAddins(&Addins);
         RegisterTaskPaneClass(QStringLiteral("TadxExcelTaskPane1"),
                               [] { return new TAddinTaskPane; });
+        FillInspectorHooks();
         SetHooks(AddinHooks());
         Addin = CreateAddinObject();
         ASSERT_TRUE(Addin);

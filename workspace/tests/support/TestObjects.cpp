@@ -207,6 +207,12 @@ const TPropertyTable *TProbeObject::PropertyTable()
               .Stored = false,
               .Get = PropertyGetter<&TProbeObject::Note>,
               .Set = PropertySetter<&TProbeObject::SetNote> },
+            { .Name = "Spare",
+              .Kind = pkObject,
+              .TypeName = "TProbeLayout",
+              .Stored = false,
+              .Table = TProbeLayout::PropertyTable(),
+              .Object = PropertyObject<&TProbeObject::Spare> },
         },
     };
     return &table;

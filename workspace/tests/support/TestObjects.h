@@ -62,13 +62,14 @@ private:
     std::vector<std::unique_ptr<TProbeItem>> FItems; // Owned.
 };
 
-class TProbeLayout : public TPersistent
+class TProbeLayout : public TPersistent, public IPublished
 {
     Q_GADGET
 
 public:
     ~TProbeLayout() override = default;
     const QMetaObject *MetaObject() const override { return &staticMetaObject; }
+    const TPropertyTable *Properties() const override { return PropertyTable(); }
     static const TPropertyTable *PropertyTable();
 
     int Level() const { return FLevel; }
@@ -130,6 +131,9 @@ public:
     void SetLines(const QStringList &iLines) { FLines = iLines; }
     TProbeCollection *Items() const { return FItems.get(); }
     TProbeLayout *Layout() const { return FLayout.get(); }
+    // An object-valued property that is empty until made (not stored).
+    TProbeLayout *Spare() const { return FSpare.get(); }
+    void MakeSpare() { FSpare = std::make_unique<TProbeLayout>(); }
     int Total() const { return FCount * 2; } // read-only
     QString Note() const { return FNote; } // not stored
     void SetNote(const QString &iNote) { FNote = iNote; }
@@ -155,6 +159,7 @@ private:
     QStringList FLines;
     std::unique_ptr<TProbeCollection> FItems; // Owned.
     std::unique_ptr<TProbeLayout> FLayout; // Owned.
+    std::unique_ptr<TProbeLayout> FSpare; // Owned; null at first.
     QString FNote;
 };
 

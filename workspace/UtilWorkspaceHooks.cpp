@@ -1,0 +1,7 @@
+#include "workspace/UtilWorkspaceHooks.h"
+
+TWorkspaceHooks &WorkspaceHooks()
+{
+    static TWorkspaceHooks hooks;
+    return hooks;
+}
