@@ -23,6 +23,27 @@ void UpdateBlock(TCellStore &ioStore, const TXlArea &iArea, TUpdate iUpdate)
         size_t Next = 0;
         TCellStore::TColumn Segment;
     };
+    if (iArea.Top == iArea.Bottom) {
+        // One row, as a row's formats come: each cell changed in its place.
+        for (int c = iArea.Left; c <= iArea.Right; ++c) {
+            TCellStore::TColumn &cells = ioStore.MutableColumn(c);
+            // Found by the store's hint when rows come in order.
+            if (TCell *stored = ioStore.Find(iArea.Top, c)) {
+                iUpdate(*stored, c);
+                if (TCellStore::Blank(*stored))
+                    cells.erase(cells.begin() + (stored - cells.data()));
+                continue;
+            }
+            TCell cell;
+            cell.Row = iArea.Top;
+            iUpdate(cell, c);
+            if (!TCellStore::Blank(cell))
+                cells.insert(cells.begin()
+                                 + qsizetype(TCellStore::Span(cells, iArea.Top, iArea.Top).first),
+                             std::move(cell));
+        }
+        return;
+    }
     ioStore.MutableColumn(iArea.Right); // no column moves once the cursors point at them
     std::vector<TCursor> cursors(size_t(iArea.ColumnCount()));
     for (int c = iArea.Left; c <= iArea.Right; ++c) {
@@ -708,16 +729,28 @@ template<typename TChange> void THostRange::ChangeFormat(TChange iChange, int iE
     THostWorksheet &sheet = Sheet();
     TFormatPool &formats = sheet.Application().Formats();
     sheet.Changed();
-    // Cells that shared a format share the changed one too.
+    // Cells that shared a format share the changed one too. Neighbours mostly share one: the
+    // last pair is kept apart from the table.
     QHash<quint32, quint32> changed;
+    quint32 lastFrom = 0;
+    quint32 lastTo = 0;
+    bool last = false;
     const auto change = [&](quint32 iFormat) {
+        if (last && iFormat == lastFrom)
+            return lastTo;
         const auto found = changed.constFind(iFormat);
-        if (found != changed.constEnd())
-            return found.value();
-        TCellFormat format = formats.At(iFormat);
-        iChange(format);
-        const quint32 result = formats.Intern(format);
-        changed.insert(iFormat, result);
+        quint32 result = 0;
+        if (found != changed.constEnd()) {
+            result = found.value();
+        } else {
+            TCellFormat format = formats.At(iFormat);
+            iChange(format);
+            result = formats.Intern(format);
+            changed.insert(iFormat, result);
+        }
+        last = true;
+        lastFrom = iFormat;
+        lastTo = result;
         return result;
     };
     for (const TXlArea &area : FormatAreas(iEdge))
