@@ -144,6 +144,19 @@ void BM_PlainScan(benchmark::State &iState)
     iState.SetItemsProcessed(iState.iterations() * RecordTotal);
 }
 
+// One LoadSpreadSheetValue, its seconds; a value other than the plain loops' stops the bench.
+double TimedRead(benchmark::State &iState, const TSetup &iSetup)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const QVariant value
+        = iSetup.Consolidate->LoadSpreadSheetValue(iSetup.Amount, iSetup.Filters, saSum);
+    benchmark::DoNotOptimize(value);
+    const double seconds = Seconds(start);
+    if (value.toDouble() != Expected)
+        iState.SkipWithError("the value differs from the plain loop's");
+    return seconds;
+}
+
 // Each read on the answer as it arrived: the consolidation disconnected (which drops its
 // index) and its table given the answer again, outside the timing.
 void BM_FirstValue(benchmark::State &iState)
@@ -157,13 +170,7 @@ void BM_FirstValue(benchmark::State &iState)
         setup.Consolidate->Disconnect();
         table = answer;
         iState.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const QVariant value
-            = setup.Consolidate->LoadSpreadSheetValue(setup.Amount, setup.Filters, saSum);
-        benchmark::DoNotOptimize(value);
-        seconds += Seconds(start);
-        if (value.toDouble() != Expected)
-            iState.SkipWithError("the value differs from the plain loop's");
+        seconds += TimedRead(iState, setup);
     }
     if (ScanSeconds > 0)
         iState.counters["x_first"] = seconds / double(iState.iterations()) / ScanSeconds;
@@ -196,15 +203,8 @@ void BM_RepeatedValue(benchmark::State &iState)
     // The first read builds the index; the timed ones find it.
     setup.Consolidate->LoadSpreadSheetValue(setup.Amount, setup.Filters, saSum);
     double seconds = 0;
-    for (auto _ : iState) {
-        const auto start = std::chrono::steady_clock::now();
-        const QVariant value
-            = setup.Consolidate->LoadSpreadSheetValue(setup.Amount, setup.Filters, saSum);
-        benchmark::DoNotOptimize(value);
-        seconds += Seconds(start);
-        if (value.toDouble() != Expected)
-            iState.SkipWithError("the value differs from the plain loop's");
-    }
+    for (auto _ : iState)
+        seconds += TimedRead(iState, setup);
     if (RecordsSeconds > 0)
         iState.counters["x_again"] = seconds / double(iState.iterations()) / RecordsSeconds;
 }

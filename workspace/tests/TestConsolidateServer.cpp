@@ -827,7 +827,6 @@ TEST_F(ConsolidateInput, InputCommandLines)
 // dimensions, follow each record (a date given in record 0, none in record 1).
 TEST_F(ConsolidateInput, InputCommandsOfOneFieldFollowEachRecord)
 {
-    Fill();
     auto *records = Make<TConsolidateRecords>("C");
     records->SetTable("Sales");
     AddField(records, "Region", fkDimension);
