@@ -9,7 +9,7 @@
 //  - x_first: the first read after the answer arrived (the index dropped before each one), over
 //    a loop that reads the same cells from the same table, cuts at "=", compares trimmed
 //    upper-cased texts with the items upper-cased once and sums: the scan the first worksheet
-//    formula on a consolidation costs. Target <= 2.
+//    formula on a consolidation costs, which also builds the index. Target <= 3.
 //  - x_again: the same read repeated, over a loop that sums Amount of the records the filters
 //    pass, their numbers known beforehand: what every further formula costs. Target <= 3.
 

@@ -45,6 +45,32 @@ void UpdateBlock(TCellStore &ioStore, const TXlArea &iArea, TUpdate iUpdate)
         return;
     }
     ioStore.MutableColumn(iArea.Right); // no column moves once the cursors point at them
+    {
+        // Every cell of the block stored already (a formatted block): each changed where it
+        // stands, in the same order, and the blank ones dropped afterwards.
+        std::vector<std::pair<TCellStore::TColumn *, size_t>> stored;
+        stored.reserve(size_t(iArea.ColumnCount()));
+        for (int c = iArea.Left; c <= iArea.Right; ++c) {
+            TCellStore::TColumn &cells = ioStore.MutableColumn(c);
+            const auto [first, last] = TCellStore::Span(cells, iArea.Top, iArea.Bottom);
+            if (last - first != size_t(iArea.RowCount()))
+                break;
+            stored.emplace_back(&cells, first);
+        }
+        if (stored.size() == size_t(iArea.ColumnCount())) {
+            for (int row = iArea.Top; row <= iArea.Bottom; ++row)
+                for (int c = iArea.Left; c <= iArea.Right; ++c) {
+                    const auto &[cells, first] = stored[size_t(c - iArea.Left)];
+                    iUpdate((*cells)[first + size_t(row - iArea.Top)], c);
+                }
+            for (const auto &[cells, first] : stored) {
+                const auto begin = cells->begin() + qsizetype(first);
+                const auto end = begin + iArea.RowCount();
+                cells->erase(std::remove_if(begin, end, &TCellStore::Blank), end);
+            }
+            return;
+        }
+    }
     std::vector<TCursor> cursors(size_t(iArea.ColumnCount()));
     for (int c = iArea.Left; c <= iArea.Right; ++c) {
         TCursor &cursor = cursors[size_t(c - iArea.Left)];
