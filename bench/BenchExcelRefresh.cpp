@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +155,9 @@ void BM_Refresh(benchmark::State &iState)
 {
     THost host;
     TConsolidate *consolidate = Consolidation();
+    // Each repetition lists its own workspace "Bench" and removes it at its end.
+    const auto unlist
+        = qScopeGuard([consolidate] { OpenWorkspaces->DeleteWorkspace(consolidate->Workspace()); });
     host.Sheet->Cells(1, 1)->SetValue(Marker);
     for (int r = 1; r <= PlainRows; ++r)
         for (int c = 0; c < PlainColumns; ++c)

@@ -18,6 +18,7 @@
 #include "core/forms/ExcelUpdate.h"
 #include "core/forms/UtilGlobals.h"
 #include "core/logic/UtilCommandTable.h"
+#include "core/logic/UtilNames.h"
 #include "excel/ExcelConsolidate.h"
 #include "platform/excel/HostModel.h"
 #include "tests/support/ConnectedConsolidate.h"
@@ -73,15 +74,15 @@ double PlainLoop(THostApplication *iApplication)
     return Seconds(start);
 }
 
-// The three consolidations connected to their results; they live as long as the program.
+// The three consolidations connected to their results, for one run of the bench.
 struct TRenderings
 {
     TRenderings()
+        : Workspace(new TWorkspace)
     {
-        auto *workspace = new TWorkspace;
-        Records = MakeRecords(workspace, false);
-        Input = MakeRecords(workspace, true);
-        Tree = MakeTree(workspace);
+        Records = MakeRecords(Workspace.get(), false);
+        Input = MakeRecords(Workspace.get(), true);
+        Tree = MakeTree(Workspace.get());
     }
 
     static QList<TFieldItem *> AddFields(TConsolidate *iConsolidate, bool iTwoDimensions)
@@ -158,6 +159,8 @@ struct TRenderings
         return tree;
     }
 
+    // Freed, with its consolidations, at the end of each repetition.
+    TOwned<TWorkspace> Workspace;
     TConsolidateRecords *Records = nullptr;
     TConsolidateRecords *Input = nullptr;
     TConsolidateTree *Tree = nullptr;

@@ -20,7 +20,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -282,6 +284,13 @@ void WriteKind(const TKindDescription &iKind,
     if (grouping)
         groups.emplace();
     TValueMatrix matrix = CreateValueMatrix(recordCount, iColumn, lastColumn);
+    // Each row's colours in the order the rows get them: the record's, its cells', its sum
+    // row's; each set in one call at the end.
+    TFormatBatch recordColors;
+    TFormatBatch cellColors;
+    TFormatBatch sumRows;
+    // Per field, made at its first input cell.
+    std::vector<std::unique_ptr<TInputComments>> comments(size_t(fields.size()));
     for (int k = 0; k < recordCount; ++k) {
         const int row = sumsAbove ? iRow + 1 + k : iRow + recordCount - k;
         const int line = row - (iRow + 1);
@@ -295,8 +304,15 @@ void WriteKind(const TKindDescription &iKind,
         const TRowKind rowKind = iKind.RowKind(head.Kind);
 
         if (fillField || textField)
-            ColorRecordRow(
-                iWorksheet, iConsolidate, fillField, textField, k, row, iColumn, lastColumn);
+            ColorRecordRow(iWorksheet,
+                           iConsolidate,
+                           fillField,
+                           textField,
+                           k,
+                           row,
+                           iColumn,
+                           lastColumn,
+                           &recordColors);
         if (leading)
             matrix.At(line, 0) = iKind.LeadingText(*iConsolidate, head);
         for (qsizetype j = 0; j < fields.size(); ++j) {
@@ -308,17 +324,24 @@ void WriteKind(const TKindDescription &iKind,
             const bool input = TakesInput(field, rowKind, iKind.SumInput);
             if (input || field->HasFillColor() || field->HasTextColor()) {
                 const TComPtr<IRange> cell = iWorksheet->Cells(row, column);
-                ColorValueCell(field, cell.Get(), text);
-                if (input)
-                    WriteInputComment(iConsolidate, field, k, cell.Get(), text);
+                ColorValueCell(field, cell.Get(), text, &cellColors);
+                if (input) {
+                    std::unique_ptr<TInputComments> &fieldComments = comments[size_t(j)];
+                    if (!fieldComments)
+                        fieldComments = std::make_unique<TInputComments>(iConsolidate, field);
+                    fieldComments->Write(k, cell.Get(), text);
+                }
             }
             matrix.At(line, column - iColumn) = text;
         }
         if (rowKind == TRowKind::Sum)
-            FormatSumRow(iWorksheet, iConsolidate, row, iColumn, lastColumn, true);
+            FormatSumRow(iWorksheet, iConsolidate, row, iColumn, lastColumn, true, &sumRows);
         if (groups)
             groups->Add(head.Level);
     }
+    recordColors.Apply();
+    cellColors.Apply();
+    sumRows.Apply();
     WriteValueMatrix(iWorksheet, recordCount, iRow + 1, iColumn, lastColumn, matrix);
     if (groups)
         GroupOutputRows(iWorksheet, *groups, iRow + 1, recordCount, sumsAbove);

@@ -9,6 +9,9 @@
 #include "workspace/ConsolidateLayout.h"
 #include "workspace/FieldCollection.h"
 
+#include <map>
+#include <utility>
+
 namespace {
 
 const QString TextFormat = QStringLiteral("@");
@@ -184,6 +187,78 @@ void FormatHeaderRow(IWorksheet *iWorksheet,
     SetOutlineBorders(range.Get(), OutputMarkerColor);
 }
 
+struct TFormatBatch::TEntries
+{
+    // Per kind and value, in the order of the kinds, the ranges.
+    std::map<std::pair<int, int>, QList<TComPtr<IRange>>> Ranges;
+};
+
+TFormatBatch::TFormatBatch()
+    : FEntries(std::make_unique<TEntries>())
+{
+}
+
+TFormatBatch::~TFormatBatch() = default;
+
+void TFormatBatch::SetFillColor(IRange *iRange, int iColor)
+{
+    Add(fkFill, iColor, iRange);
+}
+
+void TFormatBatch::SetTextColor(IRange *iRange, int iColor)
+{
+    Add(fkText, iColor, iRange);
+}
+
+void TFormatBatch::SetBold(IRange *iRange, bool iBold)
+{
+    Add(fkBold, int(iBold), iRange);
+}
+
+void TFormatBatch::SetOutlineBorders(IRange *iRange, int iColor)
+{
+    Add(fkBorders, iColor, iRange);
+}
+
+void TFormatBatch::Add(TFormatKind iKind, int iValue, IRange *iRange)
+{
+    FEntries->Ranges[{ iKind, iValue }].append(TComPtr<IRange>::Share(iRange));
+}
+
+void TFormatBatch::Apply()
+{
+    const auto ranges = std::move(FEntries->Ranges);
+    FEntries->Ranges.clear();
+    for (const auto &[key, list] : ranges) {
+        const auto set = [&key](IRange *iRange) {
+            switch (key.first) {
+            case fkFill:
+                iRange->Interior()->SetColor(key.second);
+                break;
+            case fkText:
+                iRange->Font()->SetColor(key.second);
+                break;
+            case fkBold:
+                iRange->Font()->SetBold(key.second != 0);
+                break;
+            case fkBorders:
+                ::SetOutlineBorders(iRange, key.second);
+                break;
+            }
+        };
+        if (!ExcelApplication || list.size() == 1) {
+            for (const TComPtr<IRange> &range : list)
+                set(range.Get());
+            continue;
+        }
+        QList<IRange *> raw;
+        raw.reserve(list.size());
+        for (const TComPtr<IRange> &range : list)
+            raw.append(range.Get());
+        set(ExcelApplication->Union(raw).Get());
+    }
+}
+
 void FormatRecordRows(IWorksheet *iWorksheet,
                       const TConsolidate *iConsolidate,
                       int iFirstRow,
@@ -194,16 +269,20 @@ void FormatRecordRows(IWorksheet *iWorksheet,
     const TConsolidateLayout &layout = *iConsolidate->Layout();
     const TComPtr<IRange> whole
         = BlockRange(iWorksheet, iFirstRow, iLastRow, iFirstColumn, iLastColumn);
-    if (layout.RecordFirstFillColor() == layout.RecordSecondFillColor()
-        && layout.RecordFirstTextColor() == layout.RecordSecondTextColor()) {
-        SetColors(whole.Get(), layout.RecordFirstFillColor(), layout.RecordFirstTextColor());
-    } else {
-        for (int row = iFirstRow; row <= iLastRow; ++row) {
-            const bool first = (row - iFirstRow) % 2 == 0;
-            SetColors(RowRange(iWorksheet, row, iFirstColumn, iLastColumn).Get(),
-                      first ? layout.RecordFirstFillColor() : layout.RecordSecondFillColor(),
-                      first ? layout.RecordFirstTextColor() : layout.RecordSecondTextColor());
+    // The first colours on the whole block, the second ones over them on every other row.
+    SetColors(whole.Get(), layout.RecordFirstFillColor(), layout.RecordFirstTextColor());
+    const bool fill = layout.RecordFirstFillColor() != layout.RecordSecondFillColor();
+    const bool text = layout.RecordFirstTextColor() != layout.RecordSecondTextColor();
+    if (fill || text) {
+        TFormatBatch second;
+        for (int row = iFirstRow + 1; row <= iLastRow; row += 2) {
+            const TComPtr<IRange> range = RowRange(iWorksheet, row, iFirstColumn, iLastColumn);
+            if (fill)
+                second.SetFillColor(range.Get(), layout.RecordSecondFillColor());
+            if (text)
+                second.SetTextColor(range.Get(), layout.RecordSecondTextColor());
         }
+        second.Apply();
     }
     SetOutlineBorders(whole.Get(), OutputMarkerColor);
 }
@@ -213,15 +292,22 @@ void FormatSumRow(IWorksheet *iWorksheet,
                   int iRow,
                   int iFirstColumn,
                   int iLastColumn,
-                  bool iBorders)
+                  bool iBorders,
+                  TFormatBatch *ioBatch)
 {
     const TConsolidateLayout &layout = *iConsolidate->Layout();
     const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
-    range->Font()->SetBold(layout.SumTextBold());
-    if (layout.SumUseColor())
-        SetColors(range.Get(), layout.SumFillColor(), layout.SumTextColor());
+    TFormatBatch now;
+    TFormatBatch &batch = ioBatch ? *ioBatch : now;
+    batch.SetBold(range.Get(), layout.SumTextBold());
+    if (layout.SumUseColor()) {
+        batch.SetFillColor(range.Get(), layout.SumFillColor());
+        batch.SetTextColor(range.Get(), layout.SumTextColor());
+    }
     if (iBorders)
-        SetOutlineBorders(range.Get(), OutputMarkerColor);
+        batch.SetOutlineBorders(range.Get(), OutputMarkerColor);
+    if (!ioBatch)
+        now.Apply();
 }
 
 void ColorRecordRow(IWorksheet *iWorksheet,
@@ -231,24 +317,41 @@ void ColorRecordRow(IWorksheet *iWorksheet,
                     int iRecord,
                     int iRow,
                     int iFirstColumn,
-                    int iLastColumn)
+                    int iLastColumn,
+                    TFormatBatch *ioBatch)
 {
-    const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
-    TColor color = 0;
+    TColor fill = 0;
+    TColor text = 0;
     // A null field gives no colour.
-    if (iConsolidate->LoadFillColor(iFillField, iRecord, color))
-        range->Interior()->SetColor(color);
-    if (iConsolidate->LoadTextColor(iTextField, iRecord, color))
-        range->Font()->SetColor(color);
+    const bool filled = iConsolidate->LoadFillColor(iFillField, iRecord, fill);
+    const bool texted = iConsolidate->LoadTextColor(iTextField, iRecord, text);
+    if (!filled && !texted)
+        return;
+    const TComPtr<IRange> range = RowRange(iWorksheet, iRow, iFirstColumn, iLastColumn);
+    TFormatBatch now;
+    TFormatBatch &batch = ioBatch ? *ioBatch : now;
+    if (filled)
+        batch.SetFillColor(range.Get(), int(fill));
+    if (texted)
+        batch.SetTextColor(range.Get(), int(text));
+    if (!ioBatch)
+        now.Apply();
 }
 
-void ColorValueCell(const TFieldItem *iFieldItem, IRange *iCell, const QString &iValueText)
+void ColorValueCell(const TFieldItem *iFieldItem,
+                    IRange *iCell,
+                    const QString &iValueText,
+                    TFormatBatch *ioBatch)
 {
     TColor color = 0;
+    TFormatBatch now;
+    TFormatBatch &batch = ioBatch ? *ioBatch : now;
     if (iFieldItem->LoadFillColor(iValueText, color))
-        iCell->Interior()->SetColor(color);
+        batch.SetFillColor(iCell, int(color));
     if (iFieldItem->LoadTextColor(iValueText, color))
-        iCell->Font()->SetColor(color);
+        batch.SetTextColor(iCell, int(color));
+    if (!ioBatch)
+        now.Apply();
 }
 
 void GroupOutputRows(IWorksheet *iWorksheet,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class IRange;
@@ -18,6 +19,7 @@ class IWorksheet;
 class TConsolidate;
 class TConsolidateGroups;
 class TFieldItem;
+class TFormatBatch;
 
 // Passed as their ordinals; any other value does nothing.
 enum TCellStyle : int {
@@ -82,16 +84,45 @@ void FormatRecordRows(IWorksheet *iWorksheet,
                       int iLastRow,
                       int iFirstColumn,
                       int iLastColumn);
-// Boldness always, the sum colours only when the layout uses them, borders when asked.
+// Boldness always, the sum colours only when the layout uses them, borders when asked; with
+// ioBatch gathered there.
 void FormatSumRow(IWorksheet *iWorksheet,
                   const TConsolidate *iConsolidate,
                   int iRow,
                   int iFirstColumn,
                   int iLastColumn,
-                  bool iBorders);
+                  bool iBorders,
+                  TFormatBatch *ioBatch = nullptr);
+
+// Formats of many ranges gathered, then applied by Apply: each distinct format (a fill, a text
+// colour, boldness, outline borders in a colour) to the union of its ranges in one call, fills
+// first, then text colours, boldness and borders. Ranges that get the same kind of format in one
+// batch must not overlap; without ExcelApplication, to join them, each range gets its own call.
+class TFormatBatch
+{
+public:
+    TFormatBatch();
+    ~TFormatBatch();
+    TFormatBatch(const TFormatBatch &) = delete;
+    TFormatBatch &operator=(const TFormatBatch &) = delete;
+
+    void SetFillColor(IRange *iRange, int iColor);
+    void SetTextColor(IRange *iRange, int iColor);
+    void SetBold(IRange *iRange, bool iBold);
+    void SetOutlineBorders(IRange *iRange, int iColor);
+    // Sets what was gathered and empties the batch.
+    void Apply();
+
+private:
+    enum TFormatKind : int { fkFill, fkText, fkBold, fkBorders };
+    void Add(TFormatKind iKind, int iValue, IRange *iRange);
+
+    struct TEntries;
+    std::unique_ptr<TEntries> FEntries;
+};
 
 // The layout's conditional colours of record iRecord on its rendered row; a field without a
-// colour (or none) leaves that colour as it is.
+// colour (or none) leaves that colour as it is. With ioBatch they are gathered there.
 void ColorRecordRow(IWorksheet *iWorksheet,
                     const TConsolidate *iConsolidate,
                     const TFieldItem *iFillField,
@@ -99,9 +130,13 @@ void ColorRecordRow(IWorksheet *iWorksheet,
                     int iRecord,
                     int iRow,
                     int iFirstColumn,
-                    int iLastColumn);
-// The field's conditional colours of one shown value on its cell.
-void ColorValueCell(const TFieldItem *iFieldItem, IRange *iCell, const QString &iValueText);
+                    int iLastColumn,
+                    TFormatBatch *ioBatch = nullptr);
+// The field's conditional colours of one shown value on its cell; with ioBatch gathered there.
+void ColorValueCell(const TFieldItem *iFieldItem,
+                    IRange *iCell,
+                    const QString &iValueText,
+                    TFormatBatch *ioBatch = nullptr);
 
 // The outline of a grouped rendering: iStartRow is the first record row, iRecordCount the
 // number of record rows; iSumsAbove when the sums stand above their records. The host's limit

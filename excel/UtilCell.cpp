@@ -30,6 +30,8 @@ const QLatin1StringView InputMarker("<<MorvexAddinInput>>");
 // Each line break (CR LF, CR or LF) as one blank: a text that must stay on its comment line.
 QString OneLine(const QString &iText)
 {
+    if (!iText.contains(u'\r') && !iText.contains(u'\n'))
+        return iText;
     return SplitLines(iText).join(u' ');
 }
 
@@ -276,29 +278,67 @@ void SetCellComment(IRange *iCell, const QString &iText)
         iCell->AddComment(iText);
 }
 
+struct TInputComments::TParts
+{
+    TConsolidate::TInputCommands Commands;
+    // The lines after the command's, up to the record's number, and the colour's line.
+    QString Names;
+    QString Color;
+};
+
+TInputComments::TInputComments(TConsolidate *iConsolidate, const TFieldItem *iFieldItem)
+{
+    if (!iConsolidate || !iFieldItem || iFieldItem->InputKind() == ikNone)
+        return;
+    FParts.reset(new TParts {
+        TConsolidate::TInputCommands(*iConsolidate, iFieldItem, QStringLiteral("<<Value>>")),
+        QLatin1StringView("CONSOLIDATENAME=") + OneLine(iConsolidate->Name()) + LineEnd
+            + QLatin1StringView("CONSOLIDATEFIELDNAME=") + OneLine(iFieldItem->Field()) + LineEnd
+            + QLatin1StringView("CONSOLIDATEFIELDCAPTION=") + OneLine(iFieldItem->Caption())
+            + LineEnd,
+        QLatin1StringView("INPUTCOLOR=") + QString::number(iFieldItem->InputColor()) + LineEnd });
+}
+
+TInputComments::~TInputComments() = default;
+
+void TInputComments::Write(int iRecord, IRange *iCell, const QString &iOldValue) const
+{
+    if (!FParts)
+        return;
+    QStringList command;
+    FParts->Commands.Command(iRecord, command);
+    // Only the command lines are ever run; the other parts are read back for information and
+    // must each stay on their own line whatever they hold.
+    qsizetype size = 80 + FParts->Names.size() + iOldValue.size();
+    for (const QString &line : std::as_const(command))
+        size += line.size() + 10;
+    QString text;
+    text.reserve(size);
+    text += InputMarker;
+    text += LineEnd;
+    for (const QString &line : std::as_const(command)) {
+        text += QLatin1StringView("COMMAND=");
+        text += OneLine(line);
+        text += LineEnd;
+    }
+    text += FParts->Names;
+    text += QLatin1StringView("CONSOLIDATERECORD=");
+    text += QString::number(iRecord);
+    text += LineEnd;
+    text += FParts->Color;
+    text += QLatin1StringView("OLDVALUE=");
+    text += OneLine(iOldValue);
+    text += LineEnd;
+    SetCellComment(iCell, text);
+}
+
 void WriteInputComment(TConsolidate *iConsolidate,
                        const TFieldItem *iFieldItem,
                        int iRecord,
                        IRange *iCell,
                        const QString &iOldValue)
 {
-    if (!iConsolidate || !iFieldItem || iFieldItem->InputKind() == ikNone)
-        return;
-    QStringList command;
-    iConsolidate->InputCommand(iFieldItem, iRecord, QStringLiteral("<<Value>>"), command);
-    // Only the command lines are ever run; the other parts are read back for information and
-    // must each stay on their own line whatever they hold.
-    QString text = InputMarker + LineEnd;
-    for (const QString &line : std::as_const(command))
-        text += QLatin1StringView("COMMAND=") + OneLine(line) + LineEnd;
-    text += QLatin1StringView("CONSOLIDATENAME=") + OneLine(iConsolidate->Name()) + LineEnd;
-    text += QLatin1StringView("CONSOLIDATEFIELDNAME=") + OneLine(iFieldItem->Field()) + LineEnd;
-    text
-        += QLatin1StringView("CONSOLIDATEFIELDCAPTION=") + OneLine(iFieldItem->Caption()) + LineEnd;
-    text += QLatin1StringView("CONSOLIDATERECORD=") + QString::number(iRecord) + LineEnd;
-    text += QLatin1StringView("INPUTCOLOR=") + QString::number(iFieldItem->InputColor()) + LineEnd;
-    text += QLatin1StringView("OLDVALUE=") + OneLine(iOldValue) + LineEnd;
-    SetCellComment(iCell, text);
+    TInputComments(iConsolidate, iFieldItem).Write(iRecord, iCell, iOldValue);
 }
 
 bool IsInputCell(IRange *iCell)

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class IRange;
 class IWorkbook;
@@ -76,6 +77,22 @@ void WriteInputComment(TConsolidate *iConsolidate,
                        int iRecord,
                        IRange *iCell,
                        const QString &iOldValue);
+// WriteInputComment of one field for many records: what every record's comment shares is made
+// once.
+class TInputComments
+{
+public:
+    TInputComments(TConsolidate *iConsolidate, const TFieldItem *iFieldItem);
+    ~TInputComments();
+    TInputComments(const TInputComments &) = delete;
+    TInputComments &operator=(const TInputComments &) = delete;
+
+    void Write(int iRecord, IRange *iCell, const QString &iOldValue) const;
+
+private:
+    struct TParts;
+    std::unique_ptr<TParts> FParts; // none for a field without an input kind
+};
 // The comment begins with the input marker in its exact case.
 bool IsInputCell(IRange *iCell);
 // Without the marker line everything is empty, the record -1 and the colour 0.

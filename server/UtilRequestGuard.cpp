@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -456,6 +457,14 @@ void TConnectionPool::shutdown()
     FWorkers.clear();
 }
 
+// Set by NoteLargeReply on the worker's thread, read when its connection ends.
+thread_local bool ConnectionSentLargeReply = false;
+
+void NoteLargeReply()
+{
+    ConnectionSentLargeReply = true;
+}
+
 void TConnectionPool::Work()
 {
     std::unique_lock lock(FMutex);
@@ -469,6 +478,13 @@ void TConnectionPool::Work()
         FJobs.pop_front();
         lock.unlock();
         job();
+        // A large reply's buffers are freed by now, but their pages stay with the process
+        // wherever other blocks of the worker's heap still lie around them; each reply built on
+        // another thread's heap would add its size for good.
+        if (ConnectionSentLargeReply) {
+            ConnectionSentLargeReply = false;
+            malloc_trim(0);
+        }
         lock.lock();
     }
 }

@@ -67,6 +67,10 @@ void InstallRequestGuard(
     const std::string &iInflatingPath,
     std::function<void(const httplib::Request &, httplib::Response &)> iOversize);
 
+// Marks the connection that the calling worker serves as one that sent a large reply: when the
+// connection ends, the worker gives the memory the C library keeps free back to the system.
+void NoteLargeReply();
+
 // A worker per connection, up to MaxWorkers: a slow connection never waits for another.
 class TConnectionPool : public httplib::TaskQueue
 {

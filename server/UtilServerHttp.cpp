@@ -18,6 +18,8 @@ namespace MorvexServer {
 namespace {
 
 const char *const ReplyContentType = "application/octet-stream";
+// From this size on a reply's connection gives the freed memory back when it ends.
+constexpr qsizetype LargeReplyBytes = 16 * 1024 * 1024;
 
 QString FromStd(const std::string &iText)
 {
@@ -246,6 +248,8 @@ void TServerHttp::Configure(httplib::Server &ioServer)
             if (!shape.Location.isEmpty())
                 oResponse.set_header("Location", shape.Location.toStdString());
             oResponse.set_content(sent.constData(), size_t(sent.size()), ReplyContentType);
+            if (reply.size() >= LargeReplyBytes)
+                NoteLargeReply();
             logExchange(iRequest, body, oResponse, reply, info, timer.elapsed());
             SetReplyBody(oResponse, sent, shape.Transfer);
         });

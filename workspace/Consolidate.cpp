@@ -362,32 +362,96 @@ void TConsolidate::InputCommand(const TFieldItem *iFieldItem,
                                 const QString &iValue,
                                 QStringList &iList) const
 {
+    QStringList lines;
+    TInputCommands(*this, iFieldItem, iValue).Command(iRecord, lines);
+    iList += lines;
+}
+
+TConsolidate::TInputCommands::TInputCommands(const TConsolidate &iConsolidate,
+                                             const TFieldItem *iFieldItem,
+                                             const QString &iValue)
+    : FConsolidate(iConsolidate)
+    , FFieldItem(iFieldItem)
+    , FSet(iFieldItem && iFieldItem->InputKind() == ikRecord)
+{
     if (!iFieldItem)
         return;
-    const qsizetype start = iList.size();
-    const bool set = iFieldItem->InputKind() == ikRecord;
-    AddInputHeader(iList, iFieldItem->InputKind(), iFieldItem, iValue);
-    TInputGiven given;
-    for (const TFieldItem *field : FLoadedFieldItems) {
+    iConsolidate.AddInputHeader(FHeader, iFieldItem->InputKind(), iFieldItem, iValue);
+    for (const QString &line : std::as_const(FHeader))
+        FHeaderKeys.append(NoCaseKey(line));
+    QString error;
+    FHeaderChecked = CheckCommandInput(FHeader, error);
+    for (const TFieldItem *field : iConsolidate.FLoadedFieldItems) {
         if (!field->IsDimension())
             continue;
-        const QString item = RecordItem(iRecord, field->CommandIndex());
+        const QString &name = field->Field();
+        FDimensions.append({ name,
+                             NoCaseKey(name),
+                             (FSet ? QStringLiteral("ITEM=[") : QStringLiteral("FILTER=[")) + name
+                                 + QStringLiteral("].["),
+                             field->CommandIndex(),
+                             DateDimensions && ContainsTextNoCase(*DateDimensions, name),
+                             TimeDimensions && ContainsTextNoCase(*TimeDimensions, name) });
+    }
+}
+
+void TConsolidate::TInputCommands::Command(int iRecord, QStringList &oList) const
+{
+    oList.clear();
+    if (!FFieldItem || !FHeaderChecked)
+        return;
+    oList.reserve(FHeader.size() + FDimensions.size() + 8);
+    oList += FHeader;
+    // ContainsTextNoCase over the lines so far and TInputGiven::Add, with the header's keys and
+    // the dimensions' keys and kinds made once.
+    QStringList keys = FHeaderKeys;
+    QStringList givenKeys;
+    TInputGiven given;
+    const auto sameKey = [](const QStringList &iKeys, const QString &iKey) {
+        return std::any_of(iKeys.cbegin(), iKeys.cend(), [&iKey](const QString &iOther) {
+            return CompareNoCaseKeys(iOther, iKey) == 0;
+        });
+    };
+    for (const TDimension &dimension : FDimensions) {
+        const QString item = FConsolidate.RecordItem(iRecord, dimension.Column);
         if (item.isEmpty())
             continue;
-        const QString line = (set ? QStringLiteral("ITEM=[") : QStringLiteral("FILTER=["))
-            + field->Field() + QStringLiteral("].[") + item + u']';
-        if (ContainsTextNoCase(iList, line))
+        const QString line = dimension.Prefix + item + u']';
+        const QString key = NoCaseKey(line);
+        if (sameKey(keys, key))
             continue;
-        iList.append(line);
-        given.Add(field->Field());
+        oList.append(line);
+        keys.append(key);
+        if (!sameKey(givenKeys, dimension.Key)) {
+            given.Dimensions.append(dimension.Field);
+            givenKeys.append(dimension.Key);
+        }
+        given.Date = given.Date || dimension.Date;
+        given.Time = given.Time || dimension.Time;
     }
-    AddInputItemLine(iList, set, iRecord, given);
-    iFieldItem->InputFilter()->LoadFilter(set, iList, given.Dimensions, given.Date, given.Time);
-    FInputFilter->LoadFilter(set, iList, given.Dimensions, given.Date, given.Time);
-    // The caller keeps the lines and sends them later: none at all for a crafted value.
+    FConsolidate.AddInputItemLine(oList, FSet, iRecord, given);
     QString error;
-    if (!CheckCommandInput(iList.sliced(start), error))
-        iList.resize(start);
+    if (!CheckCommandInput(oList.sliced(FHeader.size()), error)) {
+        oList.clear();
+        return;
+    }
+    // The filters' lines follow from the dimensions given and the date and time flags alone.
+    const QString key = given.Dimensions.join(u'\n') + u'|' + QLatin1Char(given.Date ? '1' : '0')
+        + QLatin1Char(given.Time ? '1' : '0');
+    auto found = FFilterLines.constFind(key);
+    if (found == FFilterLines.constEnd()) {
+        QStringList lines;
+        bool date = given.Date;
+        bool time = given.Time;
+        FFieldItem->InputFilter()->LoadFilter(FSet, lines, given.Dimensions, date, time);
+        FConsolidate.FInputFilter->LoadFilter(FSet, lines, given.Dimensions, date, time);
+        found = FFilterLines.insert(key, { lines, CheckCommandInput(lines, error) });
+    }
+    if (!found->second) {
+        oList.clear();
+        return;
+    }
+    oList += found->first;
 }
 
 void TConsolidate::Disconnect()

@@ -5,6 +5,8 @@
 #include "workspace/TypeSpreadSheet.h"
 #include "workspace/WorkspaceControl.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -151,6 +153,39 @@ public:
                       int iRecord,
                       const QString &iValue,
                       QStringList &iList) const;
+
+    // InputCommand of one field and value for many records of the current result, each into an
+    // empty list: the header and the input filters' lines are made once, not per record.
+    class TInputCommands
+    {
+    public:
+        TInputCommands(const TConsolidate &iConsolidate,
+                       const TFieldItem *iFieldItem,
+                       const QString &iValue);
+        // What InputCommand appends for iRecord to an empty list.
+        void Command(int iRecord, QStringList &oList) const;
+
+    private:
+        struct TDimension
+        {
+            QString Field;
+            QString Key; // NoCaseKey of Field
+            QString Prefix; // "ITEM=[Field].[" or "FILTER=[Field].["
+            int Column;
+            bool Date; // listed in DateDimensions
+            bool Time; // in TimeDimensions
+        };
+        const TConsolidate &FConsolidate;
+        const TFieldItem *FFieldItem;
+        bool FSet;
+        QStringList FHeader;
+        QStringList FHeaderKeys;
+        bool FHeaderChecked = false;
+        QList<TDimension> FDimensions;
+        // The input filters' lines by the dimensions given before them, and whether they hold no
+        // line break.
+        mutable QHash<QString, QPair<QStringList, bool>> FFilterLines;
+    };
 
     // Runs the write-back command of a worksheet function: iValue for the field captioned
     // iFieldName, on the items of iFilters (their dimensions as resolved, bracketed; no line

@@ -2,7 +2,10 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 QVariant VarError(HRESULT iCode)
 {
@@ -49,6 +52,43 @@ IDispatch *VarToDispatch(const QVariant &iValue)
     return VarIsDispatch(iValue) ? iValue.value<TVarDispatch>().Object.Get() : nullptr;
 }
 
+// Whether to_chars' scientific text [iFirst, iEnd) of at most 17 digits, "e" at iE, is the
+// exact value of the normal number iMagnitude, not only the nearest short one.
+bool GeneralNumberDigitsExact(double iMagnitude,
+                              const char *iFirst,
+                              const char *iE,
+                              const char *iEnd)
+{
+    quint64 digits = 0;
+    for (const char *p = iFirst; p < iE; ++p)
+        if (*p != '.')
+            digits = digits * 10 + quint64(*p - '0');
+    int exponent = 0;
+    std::from_chars(iE + (iE[1] == '+' ? 2 : 1), iEnd, exponent);
+    // digits * 10^j == mantissa * 2^q, both sides integers times powers of two and five.
+    const int fraction = iE - iFirst > 1 ? int(iE - iFirst - 2) : 0;
+    const int j = exponent - fraction;
+    int q = 0;
+    const auto mantissa = quint64(std::ldexp(std::frexp(iMagnitude, &q), 53));
+    q -= 53;
+    // 5^|j| has to divide the other side, below 2^54.
+    if (j > 27 || j < -27)
+        return false;
+    using TWide = unsigned __int128;
+    TWide five = 1;
+    for (int i = 0; i < std::abs(j); ++i)
+        five *= 5;
+    const TWide left = j >= 0 ? TWide(digits) * five : TWide(digits);
+    const TWide right = j >= 0 ? TWide(mantissa) : TWide(mantissa) * five;
+    // left == right * 2^(q - j)
+    const int shift = q - j;
+    const auto sameShifted = [](TWide iLarge, TWide iSmall, int iShift) {
+        return iShift < 128 && (iLarge >> iShift) == iSmall
+            && (iLarge & ((TWide(1) << iShift) - 1)) == 0;
+    };
+    return shift >= 0 ? sameShifted(left, right, shift) : sameShifted(right, left, -shift);
+}
+
 QString GeneralNumberText(double iValue, const QString &iDecimalSeparator)
 {
     if (std::isnan(iValue))
@@ -57,30 +97,73 @@ QString GeneralNumberText(double iValue, const QString &iDecimalSeparator)
         return iValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (iValue == 0)
         return QStringLiteral("0");
-    // 15 significant digits, rounded once: "d.dddddddddddddde[+-]x".
-    const QString scientific = QString::number(std::fabs(iValue), 'e', 14);
-    const qsizetype ePos = scientific.indexOf(u'e');
-    QString digits = scientific.left(ePos).remove(u'.');
-    const int exponent = scientific.mid(ePos + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
+    // 15 significant digits, rounded once. Of a normal number the shortest text that reads back
+    // as it is that rounding whenever it has 15 digits or fewer: half a unit of the last place
+    // lies well inside half a unit of the fifteenth digit. Subnormals lack that precision.
+    double magnitude = std::fabs(iValue);
+    char scientific[40];
+    char *const limit = scientific + sizeof scientific;
+    std::to_chars_result written { limit, std::errc() };
+    qsizetype digitCount = 16;
+    if (magnitude >= std::numeric_limits<double>::min()) {
+        written = std::to_chars(scientific, limit, magnitude, std::chars_format::scientific);
+        const char *const e = std::find(scientific, written.ptr, 'e');
+        digitCount = e - scientific;
+        digitCount -= digitCount > 1 ? 1 : 0; // the point
+        // Halfway between two texts of 15 digits, the general format rounds away from zero,
+        // to_chars to the even one; the next number outwards rounds the same way for both.
+        if (digitCount == 16 && e[-1] == '5'
+            && GeneralNumberDigitsExact(magnitude, scientific, e, written.ptr))
+            magnitude = std::nextafter(magnitude, std::numeric_limits<double>::infinity());
+    }
+    if (digitCount > 15)
+        written = std::to_chars(scientific, limit, magnitude, std::chars_format::scientific, 14);
+    // "d.ddde+xx": the digits without the point, trailing zeros dropped, and the exponent.
+    const char *const e = std::find(scientific, written.ptr, 'e');
+    char digits[20];
+    qsizetype size = 0;
+    for (const char *p = scientific; p < e; ++p)
+        if (*p != '.')
+            digits[size++] = *p;
+    while (size > 1 && digits[size - 1] == '0')
+        --size;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
 
-    QString text = iValue < 0 ? QStringLiteral("-") : QString();
+    QString text;
+    text.reserve(size + 26);
+    if (iValue < 0)
+        text += u'-';
+    const auto append = [&](qsizetype iFrom, qsizetype iTo) {
+        text += QLatin1StringView(digits + iFrom, iTo - iFrom);
+    };
+    // At most 14 zeros stand between the digits and the separator or its end.
+    const auto zeros
+        = [&](qsizetype iCount) { text += QLatin1StringView("00000000000000", iCount); };
     if (exponent >= -5 && exponent < 15) {
         if (exponent < 0) {
-            text += u'0' + iDecimalSeparator + QString(-exponent - 1, u'0') + digits;
+            text += u'0';
+            text += iDecimalSeparator;
+            zeros(-exponent - 1);
+            append(0, size);
         } else {
             const qsizetype whole = exponent + 1;
-            if (digits.size() <= whole)
-                text += digits + QString(whole - digits.size(), u'0');
-            else
-                text += digits.left(whole) + iDecimalSeparator + digits.mid(whole);
+            if (size <= whole) {
+                append(0, size);
+                zeros(whole - size);
+            } else {
+                append(0, whole);
+                text += iDecimalSeparator;
+                append(whole, size);
+            }
         }
         return text;
     }
-    text += digits.left(1);
-    if (digits.size() > 1)
-        text += iDecimalSeparator + digits.mid(1);
+    append(0, 1);
+    if (size > 1) {
+        text += iDecimalSeparator;
+        append(1, size);
+    }
     return text + u'E' + QString::number(exponent);
 }
 

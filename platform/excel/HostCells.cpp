@@ -70,8 +70,8 @@ const TCell *TCellStore::Find(int iRow, int iColumn) const
         return nullptr;
     const TColumn &column = FColumns[size_t(iColumn - 1)];
     size_t &hint = FHints[size_t(iColumn - 1)];
-    // The cell of the last look-up, the one after it, or a gap right there.
-    for (size_t i = hint; i < std::min(hint + 2, column.size()); ++i) {
+    // The cell of the last look-up, one of the three after it, or a gap right there.
+    for (size_t i = hint; i < std::min(hint + 4, column.size()); ++i) {
         if (column[i].Row == iRow) {
             hint = i;
             return &column[i];
@@ -95,6 +95,8 @@ TCell *TCellStore::Find(int iRow, int iColumn)
 TCell &TCellStore::Obtain(int iRow, int iColumn)
 {
     TColumn &column = MutableColumn(iColumn);
+    if (TCell *cell = Find(iRow, iColumn))
+        return *cell;
     const auto [first, last] = Span(column, iRow, iRow);
     if (first < last)
         return column[first];

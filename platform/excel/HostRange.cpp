@@ -23,7 +23,54 @@ void UpdateBlock(TCellStore &ioStore, const TXlArea &iArea, TUpdate iUpdate)
         size_t Next = 0;
         TCellStore::TColumn Segment;
     };
+    if (iArea.Top == iArea.Bottom) {
+        // One row, as a row's formats come: each cell changed in its place.
+        for (int c = iArea.Left; c <= iArea.Right; ++c) {
+            TCellStore::TColumn &cells = ioStore.MutableColumn(c);
+            // Found by the store's hint when rows come in order.
+            if (TCell *stored = ioStore.Find(iArea.Top, c)) {
+                iUpdate(*stored, c);
+                if (TCellStore::Blank(*stored))
+                    cells.erase(cells.begin() + (stored - cells.data()));
+                continue;
+            }
+            TCell cell;
+            cell.Row = iArea.Top;
+            iUpdate(cell, c);
+            if (!TCellStore::Blank(cell))
+                cells.insert(cells.begin()
+                                 + qsizetype(TCellStore::Span(cells, iArea.Top, iArea.Top).first),
+                             std::move(cell));
+        }
+        return;
+    }
     ioStore.MutableColumn(iArea.Right); // no column moves once the cursors point at them
+    {
+        // Every cell of the block stored already (a formatted block): each changed where it
+        // stands, in the same order, and the blank ones dropped afterwards.
+        std::vector<std::pair<TCellStore::TColumn *, size_t>> stored;
+        stored.reserve(size_t(iArea.ColumnCount()));
+        for (int c = iArea.Left; c <= iArea.Right; ++c) {
+            TCellStore::TColumn &cells = ioStore.MutableColumn(c);
+            const auto [first, last] = TCellStore::Span(cells, iArea.Top, iArea.Bottom);
+            if (last - first != size_t(iArea.RowCount()))
+                break;
+            stored.emplace_back(&cells, first);
+        }
+        if (stored.size() == size_t(iArea.ColumnCount())) {
+            for (int row = iArea.Top; row <= iArea.Bottom; ++row)
+                for (int c = iArea.Left; c <= iArea.Right; ++c) {
+                    const auto &[cells, first] = stored[size_t(c - iArea.Left)];
+                    iUpdate((*cells)[first + size_t(row - iArea.Top)], c);
+                }
+            for (const auto &[cells, first] : stored) {
+                const auto begin = cells->begin() + qsizetype(first);
+                const auto end = begin + iArea.RowCount();
+                cells->erase(std::remove_if(begin, end, &TCellStore::Blank), end);
+            }
+            return;
+        }
+    }
     std::vector<TCursor> cursors(size_t(iArea.ColumnCount()));
     for (int c = iArea.Left; c <= iArea.Right; ++c) {
         TCursor &cursor = cursors[size_t(c - iArea.Left)];
@@ -708,16 +755,28 @@ template<typename TChange> void THostRange::ChangeFormat(TChange iChange, int iE
     THostWorksheet &sheet = Sheet();
     TFormatPool &formats = sheet.Application().Formats();
     sheet.Changed();
-    // Cells that shared a format share the changed one too.
+    // Cells that shared a format share the changed one too. Neighbours mostly share one: the
+    // last pair is kept apart from the table.
     QHash<quint32, quint32> changed;
+    quint32 lastFrom = 0;
+    quint32 lastTo = 0;
+    bool last = false;
     const auto change = [&](quint32 iFormat) {
+        if (last && iFormat == lastFrom)
+            return lastTo;
         const auto found = changed.constFind(iFormat);
-        if (found != changed.constEnd())
-            return found.value();
-        TCellFormat format = formats.At(iFormat);
-        iChange(format);
-        const quint32 result = formats.Intern(format);
-        changed.insert(iFormat, result);
+        quint32 result = 0;
+        if (found != changed.constEnd()) {
+            result = found.value();
+        } else {
+            TCellFormat format = formats.At(iFormat);
+            iChange(format);
+            result = formats.Intern(format);
+            changed.insert(iFormat, result);
+        }
+        last = true;
+        lastFrom = iFormat;
+        lastTo = result;
         return result;
     };
     for (const TXlArea &area : FormatAreas(iEdge))

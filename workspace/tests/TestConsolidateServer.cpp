@@ -823,6 +823,33 @@ TEST_F(ConsolidateInput, InputCommandLines)
     }
 }
 
+// One maker for every record of a rendering: its lines of the input filters, kept per given
+// dimensions, follow each record (a date given in record 0, none in record 1).
+TEST_F(ConsolidateInput, InputCommandsOfOneFieldFollowEachRecord)
+{
+    auto *records = Make<TConsolidateRecords>("C");
+    records->SetTable("Sales");
+    AddField(records, "Region", fkDimension);
+    AddField(records, "Year", fkDimension);
+    TFieldItem *amount = AddField(records, "Amount", fkDouble);
+    amount->SetInputKind(ikDistribution);
+    Connect(records,
+            amount,
+            { { "Region", "String" }, { "Year", "String" }, { "Amount", "Double" } },
+            { { "N=North", "2024", 5.0 }, { "", "", 1.0 }, { "S", "2023", 2.0 } });
+    ASSERT_FALSE(HasFatalFailure());
+    const TConsolidate::TInputCommands commands(*records, amount, "<<Value>>");
+    for (const int record : { 0, 1, 2, 1, 0 }) {
+        SCOPED_TRACE(record);
+        QStringList lines = { "stale" };
+        commands.Command(record, lines);
+        QStringList alone;
+        records->InputCommand(amount, record, "<<Value>>", alone);
+        EXPECT_EQ(lines, alone);
+        EXPECT_EQ(lines.contains("FILTER=[Day].[2024-01-02]"), record == 1);
+    }
+}
+
 // A crafted answer item holding a line break gives no lines; the caller's stay.
 TEST_F(ConsolidateInput, InputCommandWithLineBreakGivesNothing)
 {

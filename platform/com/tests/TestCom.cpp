@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -239,11 +241,93 @@ TEST(ComVariants, GeneralNumberFormat)
         { 1.25E-100, "1.25E-100", "1,25E-100" },
         { std::numeric_limits<double>::infinity(), "INF", "INF" },
         { std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN" },
+        // Texts of more than 15 digits and the ends of the double range.
+        { 0.1, "0.1", "0,1" },
+        { 9007199254740992.0, "9.00719925474099E15", "9,00719925474099E15" },
+        { 123456789012345.6, "123456789012346", "123456789012346" },
+        { 9.999999999999999e-6, "0.00001", "0,00001" },
+        { 9.9999e-6, "9.9999E-6", "9,9999E-6" },
+        { 1.7976931348623157e308, "1.79769313486232E308", "1,79769313486232E308" },
+        { std::numeric_limits<double>::min(), "2.2250738585072E-308", "2,2250738585072E-308" },
+        // Subnormals: 15 digits of their exact value, not their shortest text ("5E-324").
+        { std::numeric_limits<double>::denorm_min(),
+          "4.94065645841247E-324",
+          "4,94065645841247E-324" },
+        { -3 * std::numeric_limits<double>::denorm_min(),
+          "-1.48219693752374E-323",
+          "-1,48219693752374E-323" },
+        { 1e-320, "9.99988867182683E-321", "9,99988867182683E-321" },
+        { 2.225073858507201e-308, "2.2250738585072E-308", "2,2250738585072E-308" },
+        // Exactly halfway between two texts of 15 digits: away from zero.
+        { 132789071469374.5, "132789071469375", "132789071469375" },
+        { -706005850525936.5, "-706005850525937", "-706005850525937" },
+        { 11368260721044.25, "11368260721044.3", "11368260721044,3" },
+        { 1234567890123.125, "1234567890123.13", "1234567890123,13" },
+        { 3302303757642465, "3.30230375764247E15", "3,30230375764247E15" },
+        { 999999999999999.5, "1E15", "1E15" },
     };
     for (const TCase &row : cases) {
         SCOPED_TRACE(row.Point);
         EXPECT_EQ(GeneralNumberText(row.Value, QStringLiteral(".")), QLatin1String(row.Point));
         EXPECT_EQ(GeneralNumberText(row.Value, QStringLiteral(",")), QLatin1String(row.Comma));
+    }
+}
+
+// The general format by a second road: Qt's rounding to 15 significant digits, taken apart.
+QString ReferenceGeneralNumberText(double iValue)
+{
+    if (iValue == 0)
+        return QStringLiteral("0");
+    const QString scientific = QString::number(std::fabs(iValue), 'e', 14);
+    const qsizetype ePos = scientific.indexOf(u'e');
+    QString digits = scientific.left(ePos).remove(u'.');
+    const int exponent = scientific.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    QString text = iValue < 0 ? QStringLiteral("-") : QString();
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0)
+            return text + QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+        const qsizetype whole = exponent + 1;
+        if (digits.size() <= whole)
+            return text + digits + QString(whole - digits.size(), u'0');
+        return text + digits.left(whole) + u'.' + digits.mid(whole);
+    }
+    text += digits.left(1);
+    if (digits.size() > 1)
+        text += u'.' + digits.mid(1);
+    return text + u'E' + QString::number(exponent);
+}
+
+// Random bit patterns (every exponent, subnormals included), random values of the fixed range,
+// short decimals, and numbers exactly halfway between two texts of 15 digits.
+TEST(ComVariants, GeneralNumberFormatAgreesWithQtRounding)
+{
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> fixed(-1e6, 1e6);
+    std::uniform_int_distribution<qint64> cents(-10000000000LL, 10000000000LL);
+    std::uniform_int_distribution<qint64> fifteen(100000000000000LL, 999999999999999LL);
+    int differences = 0;
+    for (int i = 0; i < 200000 && differences < 5; ++i) {
+        double values[5];
+        const quint64 bits = random();
+        std::memcpy(&values[0], &bits, sizeof bits);
+        values[1] = fixed(random);
+        values[2] = double(cents(random)) / 100;
+        // Halfway cases: 16 digits ending in 5, scaled by powers of two.
+        values[3] = double(fifteen(random)) + 0.5;
+        values[4] = std::ldexp(double(fifteen(random) * 10 + 5), int(random() % 80) - 50);
+        for (const double value : values) {
+            if (std::isnan(value) || std::isinf(value))
+                continue;
+            const QString text = GeneralNumberText(value, QStringLiteral("."));
+            const QString expected = ReferenceGeneralNumberText(value);
+            if (text != expected) {
+                ADD_FAILURE() << qPrintable(QString::number(value, 'g', 17)) << ": "
+                              << qPrintable(text) << " instead of " << qPrintable(expected);
+                ++differences;
+            }
+        }
     }
 }
 
