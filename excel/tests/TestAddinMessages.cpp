@@ -34,12 +34,16 @@ class TAddinMessagesTest : public TSuiteServerTest<THostedAddinTest>
 protected:
     void SetHooks(TAddinHooks &) override { }
 
+    IMessageSink *Before = nullptr;
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
-        // No sink before the add-in starts: the one that shows the dialogs is the add-in's.
-        ASSERT_EQ(MessageSink(), nullptr);
+        // While the add-in runs, the sink is the one its start installed.
+        Before = MessageSink();
         ASSERT_NO_FATAL_FAILURE(THostedAddinTest::SetUp());
+        ASSERT_NE(MessageSink(), Before);
+        ASSERT_TRUE(MessageSink());
         AddinConnection->SetHost(FServer->Host());
         AddinConnection->SetPort(FServer->Port());
         AddinConnection->SetDatabase(QStringLiteral("Demo"));
@@ -198,7 +202,7 @@ TEST_F(TAddinMessagesTest, TheEndGivesBackTheSinkItFound)
 {
     ASSERT_TRUE(MessageSink());
     Addins.End();
-    EXPECT_EQ(MessageSink(), nullptr);
+    EXPECT_EQ(MessageSink(), Before);
 }
 
 } // namespace
