@@ -256,8 +256,11 @@ void THostWindow::ShowSheet(int iIndex)
     }
     FModel->SetSheet(sheet);
     ApplyLineFlags();
-    const TXlArea first = sheet->Selection().value(0);
-    SelectCell(first.Top, first.Left);
+    // The grid shows the sheet's selection as it stands, every area of it.
+    if (sheet->Selection().isEmpty())
+        SelectCell(1, 1);
+    else
+        ShowSheetSelection();
 }
 
 void THostWindow::ApplyLineFlags()
