@@ -13,12 +13,9 @@
 
 #include "bench/BenchServer.h"
 #include "console/UtilBatch.h"
-#include "console/UtilDialog.h"
+#include "console/UtilProgramStart.h"
 #include "console/UtilVariable.h"
-#include "core/logic/UtilClientPolicy.h"
 #include "core/logic/UtilConnection.h"
-#include "core/logic/UtilMessageSink.h"
-#include "core/logic/UtilVersion.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -110,9 +107,7 @@ BENCHMARK(BM_BatchAgainstBareCurl)->Unit(benchmark::kMillisecond)->Iterations(8)
 
 int main(int argc, char **argv)
 {
-    SetClientPolicy({ TClientVariant::Console, &ConsoleConnection, GetExeVersion() });
-    static TConsoleMessageSink sink;
-    SetMessageSink(&sink);
+    StartConsoleCore();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;

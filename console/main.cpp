@@ -3,11 +3,9 @@
 
 #include "console/UtilBatch.h"
 #include "console/UtilCommandLine.h"
-#include "console/UtilDialog.h"
-#include "core/logic/UtilVersion.h"
+#include "console/UtilProgramStart.h"
 #include "console/UtilVariable.h"
 #include "console/WinStart.h"
-#include "core/logic/UtilClientPolicy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,10 +33,7 @@ int RunBatchProcess(int iArgc, char **iArgv)
 
 int main(int argc, char **argv)
 {
-    // The core works as the console's: its wording, settings and connection.
-    SetClientPolicy({ TClientVariant::Console, &ConsoleConnection, GetExeVersion() });
-    static TConsoleMessageSink sink;
-    SetMessageSink(&sink);
+    StartConsoleCore();
 
     if (ParseCommandLine(Arguments(argc, argv), QString()).BatchMode)
         return RunBatchProcess(argc, argv);

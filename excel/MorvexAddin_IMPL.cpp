@@ -2,6 +2,7 @@
 
 #include "core/forms/StyleModule.h"
 #include "core/forms/UtilGlobals.h"
+#include "core/forms/WinMessage.h"
 #include "excel/CommandBarEvent.h"
 #include "excel/ExcelNotice.h"
 #include "excel/FilterTaskPane.h"
@@ -268,6 +269,7 @@ TAddinModule::~TAddinModule()
     DisconnectAppEvents();
     DisconnectCommandBars();
     ClearGlobals();
+    RestoreMessageSink();
 }
 
 void TAddinModule::Initialize()
@@ -285,6 +287,7 @@ void TAddinModule::Initialize()
     // 3. The platform needs no start routine for libraries.
     // 4. Without a parent: it lives until Finalize frees it.
     FStyleModule = std::make_unique<TStyleModuleForm>();
+    InstallMessageSink();
     // 5.
     ConnectCommandBars();
     // 6.
@@ -315,6 +318,7 @@ void TAddinModule::Finalize()
     // 3. The host's application gets its own style back.
     FStyleModule.reset();
     ClearGlobals();
+    RestoreMessageSink();
 }
 
 void TAddinModule::AbandonStart()
@@ -338,6 +342,27 @@ void TAddinModule::AbandonStart()
     });
     step([this] { FStyleModule.reset(); });
     ClearGlobals();
+    RestoreMessageSink();
+}
+
+void TAddinModule::InstallMessageSink()
+{
+    if (FMessageSink)
+        return;
+    FMessageSink = std::make_unique<TDialogMessageSink>();
+    FPreviousSink = MessageSink();
+    SetMessageSink(FMessageSink.get());
+}
+
+void TAddinModule::RestoreMessageSink()
+{
+    if (!FMessageSink)
+        return;
+    // Another sink set since stays; only the add-in's own is taken back.
+    if (MessageSink() == FMessageSink.get())
+        SetMessageSink(FPreviousSink);
+    FPreviousSink = nullptr;
+    FMessageSink.reset();
 }
 
 void TAddinModule::ClearGlobals()

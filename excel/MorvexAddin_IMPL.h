@@ -67,7 +67,9 @@ bool FunctionIndent(const QString &iText);
 // its end. It owns the ribbon tab and the task-pane manager and sets the module's globals
 // (core/forms/UtilGlobals.h) between Initialize and Finalize.
 
+class IMessageSink;
 class TCommandBarEvent;
+class TDialogMessageSink;
 class TExcelAppEvents;
 struct TAddinRibbon;
 class TStyleModuleForm;
@@ -212,12 +214,18 @@ public:
 
 private:
     void ClearGlobals();
+    // The add-in's failures go to its message dialog from the start on; the end gives the
+    // host's process back the sink it had.
+    void InstallMessageSink();
+    void RestoreMessageSink();
     void ConnectAppEvents();
     void DisconnectAppEvents();
 
     TComPtr<IApplication> FApplication;
     TComPtr<IAddinSite> FSite;
     std::unique_ptr<TStyleModuleForm> FStyleModule;
+    std::unique_ptr<TDialogMessageSink> FMessageSink;
+    IMessageSink *FPreviousSink = nullptr;
     bool FGlobalsCreated = false;
     bool FEnabled = true;
     TCommandBarEvent *FCommandBarEvent = nullptr;

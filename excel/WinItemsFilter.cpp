@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +109,9 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     selected.Offered = false;
     selected.Fixed = true;
     selected.Band = fixedBand;
+    // Its header shows whole, in the language in use.
+    const QFontMetrics header(GridItemsView->horizontalHeader()->font());
+    selected.Width = std::max(selected.Width, header.horizontalAdvance(selected.Caption) + 24);
     GridItemsViewSelected = GridItemsView->AddColumn(selected);
     TGridColumn item;
     item.Name = QStringLiteral("GridItemsViewItem");
@@ -128,8 +133,12 @@ TWinItemsFilterForm::TWinItemsFilterForm(QWidget *iParent)
     GridItemsView->SetAllowGrouping(false);
     GridItemsView->SetEditable(false);
     GridItemsView->SetRowSelect(true);
-    GridItemsView->SetCellAutoHeight(true);
+    // One line per item: a caption too long for its column ends in an ellipsis.
+    GridItemsView->SetCellAutoHeight(false);
+    GridItemsView->setTextElideMode(Qt::ElideRight);
     GridItemsView->SetFilterRowVisible(true);
+    // The last column takes the rest of the dialog's width.
+    GridItemsView->horizontalHeader()->setStretchLastSection(true);
     LayOut(GridItems, GridItemsView);
 
     connect(MenuItemsMaxRecordsList,

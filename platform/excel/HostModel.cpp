@@ -2,6 +2,7 @@
 
 #include "platform/com/ComVariant.h"
 #include "platform/excel/HostCharts.h"
+#include "platform/excel/HostTexts.h"
 
 #include <QLocale>
 #include <QMetaObject>
@@ -241,6 +242,7 @@ void THostWorksheet::Changed()
 {
     CheckAlive();
     FWorkbook->Changed();
+    Application().ContentChanged();
 }
 
 void THostWorksheet::FailNextWrite(int iRow, int iColumn, const QString &iMessage)
@@ -445,7 +447,7 @@ THostWorksheet *THostWorkbook::AddWorksheet(const QString &iName)
     for (int n = int(FSheets.size()) + 1; name.isEmpty() || FindSheet(name); ++n) {
         if (!iName.isEmpty())
             throw TExcelError(QStringLiteral("A worksheet \"%1\" exists already.").arg(iName));
-        name = QStringLiteral("Sheet%1").arg(n);
+        name = HostText(QStringLiteral("Sheet"), FApplication->LanguageId()) + QString::number(n);
     }
     const auto sheet = TComPtr<THostWorksheet>::Adopt(
         new THostWorksheet(this, FApplication->NewSheetId(), name));
@@ -498,7 +500,9 @@ void THostApplication::UnregisterSheet(TSheetId iId)
 
 THostWorkbook *THostApplication::AddWorkbook(const QString &iName, const QString &iPath)
 {
-    const QString name = iName.isEmpty() ? QStringLiteral("Book%1").arg(FNextBookNumber++) : iName;
+    const QString name = iName.isEmpty()
+        ? HostText(QStringLiteral("Book"), FLanguageId) + QString::number(FNextBookNumber++)
+        : iName;
     QString path = iPath;
     while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
         path.chop(1);
@@ -736,7 +740,32 @@ void THostApplication::RunDeferred()
 
 void THostApplication::EvaluationsDone()
 {
+    ContentChanged();
     ScheduleDeferred();
+}
+
+void THostApplication::SetScreenUpdating(bool iUpdating)
+{
+    const bool resumed = iUpdating && !FScreenUpdating;
+    FScreenUpdating = iUpdating;
+    if (resumed)
+        Repaint();
+}
+
+void THostApplication::ContentChanged()
+{
+    if (!FScreenUpdating || FRepaintScheduled || !FRepaint || !FDeferredContext)
+        return;
+    FRepaintScheduled = true;
+    QMetaObject::invokeMethod(
+        FDeferredContext.get(), [this] { Repaint(); }, Qt::QueuedConnection);
+}
+
+void THostApplication::Repaint()
+{
+    FRepaintScheduled = false;
+    if (FRepaint && FScreenUpdating)
+        FRepaint();
 }
 
 TSheetId THostApplication::FindSheet(TSheetId iFrom, const QString &iName) const

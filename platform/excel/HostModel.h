@@ -278,7 +278,8 @@ public:
     bool EnableEvents() override { return FEnableEvents; }
     void SetEnableEvents(bool iEnable) override { FEnableEvents = iEnable; }
     bool ScreenUpdating() override { return FScreenUpdating; }
-    void SetScreenUpdating(bool iUpdating) override { FScreenUpdating = iUpdating; }
+    // Turning it back on repaints every window at once.
+    void SetScreenUpdating(bool iUpdating) override;
     void CalculateFull() override;
     void Quit() override;
     TComPtr<ILanguageSettings> LanguageSettings() override;
@@ -320,6 +321,11 @@ public:
         if (FSelectHandler)
             FSelectHandler(iSheet);
     }
+    // The windows' repaint: run once after changes to the model while ScreenUpdating is on
+    // (posted, so that a run of writes repaints once), and when ScreenUpdating turns on.
+    void SetRepaintHandler(std::function<void()> iHandler) { FRepaint = std::move(iHandler); }
+    // The cells, formats or lines of a sheet changed.
+    void ContentChanged();
     void SetWorkbookHandlers(TWorkbookHandler iAdded, TWorkbookHandler iClosed)
     {
         FWorkbookAdded = std::move(iAdded);
@@ -366,6 +372,7 @@ private:
     template<typename TFire> void Fire(TFire iFire);
     void ScheduleDeferred();
     void RunDeferred();
+    void Repaint();
 
     std::vector<TComPtr<THostWorkbook>> FWorkbooks;
     THostWorkbook *FActiveWorkbook = nullptr; // One of FWorkbooks.
@@ -388,6 +395,8 @@ private:
     TWorkbookHandler FWorkbookAdded;
     TWorkbookHandler FWorkbookClosed;
     std::function<void(THostWorksheet *)> FSelectHandler;
+    std::function<void()> FRepaint;
+    bool FRepaintScheduled = false;
     QChar FDecimal;
     QChar FThousands;
     int FLanguageId = 1033;

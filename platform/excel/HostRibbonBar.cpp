@@ -1,6 +1,8 @@
 #include "platform/excel/HostRibbonBar.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,16 +68,27 @@ public:
             for (const TRibbonControlPtr &child : control.Children)
                 Control(child, iRow);
             return;
+        default:
+            if (QWidget *widget = Widget(iControl))
+                Place(widget, control, iRow);
+            return;
+        }
+    }
+
+    // The widget of a button, menu, split button, label, check box or separator; null for the
+    // kinds that are not drawn (combo boxes, drop-downs, galleries, edit boxes, launchers).
+    QWidget *Widget(const TRibbonControlPtr &iControl)
+    {
+        const TRibbonControl &control = *iControl;
+        switch (control.Kind) {
         case TRibbonKind::Button:
         case TRibbonKind::Menu:
         case TRibbonKind::SplitButton:
-            Place(Button(iControl), control, iRow);
-            return;
+            return Button(iControl);
         case TRibbonKind::Label: {
             auto *label = new QLabel(control.Caption);
             Common(label, control);
-            Place(label, control, iRow);
-            return;
+            return label;
         }
         case TRibbonKind::CheckBox: {
             auto *box = new QCheckBox(control.Caption);
@@ -83,26 +98,22 @@ public:
                 Click(window, iControl);
                 box->setChecked(iControl->Pressed);
             });
-            Place(box, control, iRow);
-            return;
+            return box;
         }
         case TRibbonKind::Separator: {
             auto *line = new QFrame;
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
             Common(line, control);
-            Place(line, control, iRow);
-            return;
+            return line;
         }
         default:
-            // Combo boxes, drop-downs, galleries, edit boxes and launchers are not drawn.
-            return;
+            return nullptr;
         }
     }
 
     void Finish() { FColumn = nullptr; }
 
-private:
     static void Common(QWidget *iWidget, const TRibbonControl &iControl)
     {
         iWidget->setObjectName(iControl.Id);
@@ -132,27 +143,11 @@ private:
 
     void Group(const TRibbonControlPtr &iGroup, QHBoxLayout *iRow)
     {
-        auto *frame = new QFrame;
-        frame->setFrameShape(QFrame::StyledPanel);
-        Common(frame, *iGroup);
-        frame->setEnabled(true);
-        auto *layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(4, 2, 4, 2);
-        layout->setSpacing(2);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(2);
-        layout->addLayout(row, 1);
         FColumn = nullptr;
-        for (const TRibbonControlPtr &child : iGroup->Children)
-            Control(child, row);
-        FColumn = nullptr;
-        auto *caption = new QLabel(iGroup->Caption, frame);
-        caption->setAlignment(Qt::AlignHCenter);
-        caption->setEnabled(false);
-        layout->addWidget(caption);
-        iRow->addWidget(frame);
+        iRow->addWidget(new THostRibbonGroup(FWindow, iGroup));
     }
 
+public:
     QToolButton *Button(const TRibbonControlPtr &iControl)
     {
         const TRibbonControl &control = *iControl;
@@ -225,6 +220,14 @@ private:
             case TRibbonKind::Separator:
                 action = iMenu->addSeparator();
                 break;
+            case TRibbonKind::Label:
+                action = iMenu->addAction(control.Caption);
+                break;
+            case TRibbonKind::Box:
+            case TRibbonKind::ButtonGroup:
+                // A collapsed group's menu: their controls join it.
+                Menu(iMenu, control.Children);
+                continue;
             case TRibbonKind::Menu:
             case TRibbonKind::SplitButton: {
                 QMenu *sub = iMenu->addMenu(GlyphIcon(control), control.Caption);
@@ -251,12 +254,261 @@ private:
         }
     }
 
+private:
     QMainWindow *FWindow;
     QVBoxLayout *FColumn = nullptr;
     int FInColumn = 0;
 };
 
+// A large button's caption of more than one word, when wider than two pictures, goes onto two
+// lines, split where the longer line is shortest.
+QString RibbonLargeCaption(const QString &iCaption, const QFontMetrics &iMetrics)
+{
+    if (!iCaption.contains(u' ') || iMetrics.horizontalAdvance(iCaption) <= 2 * LargeGlyph)
+        return iCaption;
+    QString best = iCaption;
+    int bestWidth = iMetrics.horizontalAdvance(iCaption);
+    for (qsizetype at = iCaption.indexOf(u' '); at >= 0; at = iCaption.indexOf(u' ', at + 1)) {
+        const int width = std::max(iMetrics.horizontalAdvance(iCaption.left(at)),
+                                   iMetrics.horizontalAdvance(iCaption.mid(at + 1)));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = iCaption.left(at) + QChar(u'\n') + iCaption.mid(at + 1);
+        }
+    }
+    return best;
+}
+
 } // namespace
+
+THostRibbonGroup::THostRibbonGroup(QMainWindow *iWindow, const TRibbonControlPtr &iGroup)
+    : FWindow(iWindow)
+    , FGroup(iGroup)
+{
+    setFrameShape(QFrame::StyledPanel);
+    TPageBuilder::Common(this, *iGroup);
+    setEnabled(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    FContent = new QWidget(this);
+    FContent->setObjectName(iGroup->Id + QStringLiteral("Content"));
+    layout->addWidget(FContent, 1);
+    AddEntries(iGroup->Children);
+
+    FCollapsedButton = new QToolButton(this);
+    FCollapsedButton->setObjectName(iGroup->Id + QStringLiteral("Collapsed"));
+    FCollapsedButton->setAutoRaise(true);
+    FCollapsedButton->setText(iGroup->Caption);
+    FCollapsedButton->setToolTip(iGroup->Caption);
+    FCollapsedButton->setIcon(GlyphIcon(*iGroup));
+    FCollapsedButton->setIconSize(QSize(LargeGlyph, LargeGlyph));
+    FCollapsedButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    FCollapsedButton->setPopupMode(QToolButton::InstantPopup);
+    FCollapsedButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *menu = new QMenu(FCollapsedButton);
+    menu->setObjectName(iGroup->Id + QStringLiteral("CollapsedMenu"));
+    // Made when it opens, so that it shows the description as it is then.
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this] { FillCollapsedMenu(); });
+    FCollapsedButton->setMenu(menu);
+    FCollapsedButton->hide();
+    layout->addWidget(FCollapsedButton, 1);
+
+    auto *caption = new QLabel(iGroup->Caption, this);
+    caption->setObjectName(iGroup->Id + QStringLiteral("Caption"));
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setEnabled(false);
+    layout->addWidget(caption);
+    Arrange();
+}
+
+void THostRibbonGroup::AddEntries(const std::vector<TRibbonControlPtr> &iControls)
+{
+    TPageBuilder builder(FWindow);
+    for (const TRibbonControlPtr &child : iControls) {
+        if (child->Kind == TRibbonKind::Box || child->Kind == TRibbonKind::ButtonGroup) {
+            // No frame of their own here: their controls join the group.
+            AddEntries(child->Children);
+            continue;
+        }
+        QWidget *widget = child->Kind == TRibbonKind::Group ? nullptr : builder.Widget(child);
+        if (!widget)
+            continue;
+        widget->setParent(FContent);
+        if (!child->Visible)
+            widget->hide();
+        FEntries.push_back({ widget, child });
+    }
+}
+
+void THostRibbonGroup::SetLevel(int iLevel)
+{
+    iLevel = std::clamp(iLevel, 0, Collapsed);
+    if (iLevel == FLevel)
+        return;
+    FLevel = iLevel;
+    Arrange();
+}
+
+void THostRibbonGroup::Arrange()
+{
+    const bool collapsed = FLevel == Collapsed;
+    FContent->setVisible(!collapsed);
+    FCollapsedButton->setVisible(collapsed);
+    delete FContent->layout();
+    auto *row = new QHBoxLayout(FContent);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    QVBoxLayout *column = nullptr;
+    int inColumn = 0;
+    for (const TEntry &entry : FEntries) {
+        const TRibbonControl &control = *entry.Control;
+        const bool large = control.Size == TRibbonSize::Large && FLevel == 0;
+        if (auto *button = qobject_cast<QToolButton *>(entry.Widget)) {
+            const bool iconOnly = FLevel >= 2 && !button->icon().isNull();
+            button->setText(large ? RibbonLargeCaption(control.Caption, button->fontMetrics())
+                                  : control.Caption);
+            button->setToolTip(control.Caption);
+            button->setIconSize(large ? QSize(LargeGlyph, LargeGlyph)
+                                      : QSize(SmallGlyph, SmallGlyph));
+            button->setToolButtonStyle(large          ? Qt::ToolButtonTextUnderIcon
+                                           : iconOnly ? Qt::ToolButtonIconOnly
+                                                      : Qt::ToolButtonTextBesideIcon);
+            button->setSizePolicy(QSizePolicy::Preferred,
+                                  large ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+        }
+        if (large || control.Kind == TRibbonKind::Separator) {
+            column = nullptr;
+            row->addWidget(entry.Widget);
+            continue;
+        }
+        if (!column || inColumn == ColumnHeight) {
+            column = new QVBoxLayout;
+            column->setSpacing(0);
+            inColumn = 0;
+            row->addLayout(column);
+        }
+        column->addWidget(entry.Widget);
+        if (control.Visible)
+            ++inColumn;
+    }
+    FContent->updateGeometry();
+    layout()->invalidate();
+    updateGeometry();
+}
+
+void THostRibbonGroup::Measure()
+{
+    const int level = FLevel;
+    for (int at = 0; at <= Collapsed; ++at) {
+        SetLevel(at);
+        FWidths[size_t(at)] = sizeHint().width();
+    }
+    // A smaller level never asks for more room than a larger one.
+    for (int at = 1; at <= Collapsed; ++at)
+        FWidths[size_t(at)] = std::min(FWidths[size_t(at)], FWidths[size_t(at - 1)]);
+    SetLevel(level);
+}
+
+void THostRibbonGroup::FillCollapsedMenu()
+{
+    QMenu *menu = FCollapsedButton->menu();
+    menu->clear();
+    TPageBuilder(FWindow).Menu(menu, FGroup->Children);
+}
+
+THostRibbonPage::THostRibbonPage(QMainWindow *iWindow, const TRibbonTab &iTab)
+{
+    setObjectName(iTab.Id);
+    FRow = new QHBoxLayout(this);
+    FRow->setContentsMargins(2, 2, 2, 2);
+    FRow->setSpacing(4);
+    TPageBuilder builder(iWindow);
+    for (const TRibbonControlPtr &control : iTab.Controls) {
+        builder.Control(control, FRow);
+        builder.Finish();
+    }
+    FRow->addStretch();
+    for (int at = 0; at < FRow->count(); ++at)
+        if (auto *group = dynamic_cast<THostRibbonGroup *>(FRow->itemAt(at)->widget()))
+            FGroups.push_back(group);
+    Remeasure();
+}
+
+void THostRibbonPage::Remeasure()
+{
+    // Measured as the style draws them.
+    ensurePolished();
+    FHeight = 0;
+    for (THostRibbonGroup *group : FGroups) {
+        const int level = group->Level();
+        group->Measure();
+        for (int at = 0; at <= THostRibbonGroup::Collapsed; ++at) {
+            group->SetLevel(at);
+            FHeight = std::max(FHeight, group->sizeHint().height());
+        }
+        group->SetLevel(level);
+    }
+    updateGeometry();
+}
+
+void THostRibbonPage::Fit(int iWidth)
+{
+    // What the row asks for with the groups at their levels now, measured by its layout.
+    const auto needed = [this] {
+        FRow->invalidate();
+        return FRow->sizeHint().width();
+    };
+    for (THostRibbonGroup *group : FGroups)
+        group->SetLevel(0);
+    for (int level = 1; level <= THostRibbonGroup::Collapsed; ++level) {
+        for (size_t at = FGroups.size(); at-- > 0;) {
+            if (needed() <= iWidth)
+                return;
+            if (!FGroups[at]->isHidden())
+                FGroups[at]->SetLevel(level);
+        }
+    }
+}
+
+QSize THostRibbonPage::sizeHint() const
+{
+    int width = FRow->contentsMargins().left() + FRow->contentsMargins().right();
+    for (THostRibbonGroup *group : FGroups)
+        if (!group->isHidden())
+            width += group->WidthAt(0) + FRow->spacing();
+    return { width, minimumSizeHint().height() };
+}
+
+QSize THostRibbonPage::minimumSizeHint() const
+{
+    const QMargins margins = FRow->contentsMargins();
+    return { 0, FHeight + margins.top() + margins.bottom() };
+}
+
+void THostRibbonPage::resizeEvent(QResizeEvent *iEvent)
+{
+    QWidget::resizeEvent(iEvent);
+    Fit(width());
+}
+
+void THostRibbonPage::showEvent(QShowEvent *iEvent)
+{
+    QWidget::showEvent(iEvent);
+    // In its window, with the window's font and style.
+    Remeasure();
+    Fit(width());
+}
+
+void THostRibbonPage::changeEvent(QEvent *iEvent)
+{
+    QWidget::changeEvent(iEvent);
+    // Captions measure with the font in use.
+    if (iEvent->type() == QEvent::FontChange || iEvent->type() == QEvent::StyleChange) {
+        Remeasure();
+        Fit(width());
+    }
+}
 
 THostRibbonBar::THostRibbonBar(QMainWindow *iWindow)
     : QTabWidget(iWindow)
@@ -325,17 +577,7 @@ void THostRibbonBar::Invalidate()
     }
     if (!FTab)
         return;
-    FPage = new QWidget;
-    FPage->setObjectName(FTab->Id);
-    auto *row = new QHBoxLayout(FPage);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(4);
-    TPageBuilder builder(FWindow);
-    for (const TRibbonControlPtr &control : FTab->Controls) {
-        builder.Control(control, row);
-        builder.Finish();
-    }
-    row->addStretch();
+    FPage = new THostRibbonPage(FWindow, *FTab);
     const int index = addTab(FPage, FTab->Caption);
     if (current)
         setCurrentIndex(index);

@@ -1,10 +1,13 @@
 #include "platform/excel/HostSheetView.h"
 
+#include "platform/excel/HostTexts.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QLocale>
 #include <QPainter>
+#include <QTableView>
 
 #include <cmath>
 
@@ -54,13 +57,23 @@ QString GeneralNumber(double iValue, QChar iDecimal)
 
 } // namespace
 
-QString
-HostCellText(const QVariant &iValue, const QString &iFormat, QChar iDecimal, QChar iThousands)
+QString HostBooleanText(bool iValue, int iLanguageId)
+{
+    if (HostGermanLanguage(iLanguageId))
+        return iValue ? QStringLiteral("WAHR") : QStringLiteral("FALSCH");
+    return iValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString HostCellText(const QVariant &iValue,
+                     const QString &iFormat,
+                     QChar iDecimal,
+                     QChar iThousands,
+                     int iLanguageId)
 {
     if (!iValue.isValid())
         return QString();
     if (iValue.metaType().id() == QMetaType::Bool)
-        return iValue.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return HostBooleanText(iValue.toBool(), iLanguageId);
     if (iValue.metaType().id() != QMetaType::Double)
         return CellConstantText(iValue);
     const double number = iValue.toDouble();
@@ -78,12 +91,16 @@ HostCellText(const QVariant &iValue, const QString &iFormat, QChar iDecimal, QCh
     return prefix + digits + suffix;
 }
 
-QVariant HostTypedEntry(const QString &iText, bool iTextCell, QChar iDecimal)
+QVariant HostTypedEntry(const QString &iText, bool iTextCell, QChar iDecimal, int iLanguageId)
 {
     if (iText.isEmpty())
         return QVariant();
     if (iTextCell || iText.startsWith(u'='))
         return iText;
+    for (const bool value : { true, false })
+        if (iText.compare(HostBooleanText(value, 1033), Qt::CaseInsensitive) == 0
+            || iText.compare(HostBooleanText(value, iLanguageId), Qt::CaseInsensitive) == 0)
+            return value;
     // The invariant point is no decimal separator where the host's is another.
     if (iDecimal != u'.' && iText.contains(u'.'))
         return iText;
@@ -169,7 +186,8 @@ QVariant THostSheetModel::data(const QModelIndex &iIndex, int iRole) const
         return HostCellText(cell->Value,
                             format.NumberFormat,
                             application.DecimalSeparator(),
-                            application.ThousandsSeparator());
+                            application.ThousandsSeparator(),
+                            application.LanguageId());
     case Qt::BackgroundRole:
         return format.Interior < 0 ? QVariant() : QVariant(QBrush(HostColor(format.Interior)));
     case Qt::ForegroundRole:
@@ -213,6 +231,8 @@ QVariant THostSheetModel::data(const QModelIndex &iIndex, int iRole) const
         const TCellExtra *extra = FSheet->Store().ExtraOf(*cell);
         return extra && extra->HasComment;
     }
+    case NumberRole:
+        return cell->Value.metaType().id() == QMetaType::Double;
     default:
         return QVariant();
     }
@@ -226,16 +246,138 @@ QVariant THostSheetModel::headerData(int iSection, Qt::Orientation iOrientation,
                                           : QString::number(iSection + 1);
 }
 
+QString HostFittedText(const QString &iText, bool iNumber, int iWidth, const QFontMetrics &iMetrics)
+{
+    if (!iNumber || iMetrics.horizontalAdvance(iText) <= iWidth)
+        return iText;
+    return QString(std::max(1, iWidth / std::max(1, iMetrics.horizontalAdvance(u'#'))), u'#');
+}
+
+namespace {
+
+// Room between a cell's edge and its text.
+constexpr int HostCellMargin = 3;
+// How far to the left an empty cell looks for a text that spills into it.
+constexpr int HostSpillColumns = 64;
+
+int HostColumnWidth(const QTableView *iView, int iColumn)
+{
+    return iView->isColumnHidden(iColumn) ? 0 : iView->columnWidth(iColumn);
+}
+
+bool HostCellEmpty(const QModelIndex &iIndex)
+{
+    return !iIndex.data(THostSheetModel::FormatRole).isValid()
+        || iIndex.data(Qt::DisplayRole).toString().isEmpty();
+}
+
+QFont HostCellFont(const QModelIndex &iIndex, const QFont &iDefault)
+{
+    const QVariant font = iIndex.data(Qt::FontRole);
+    return font.isValid() ? font.value<QFont>().resolve(iDefault) : iDefault;
+}
+
+// A left-aligned text, which may spill to the right.
+bool HostSpills(const QModelIndex &iIndex)
+{
+    if (iIndex.data(THostSheetModel::NumberRole).toBool())
+        return false;
+    const auto alignment = Qt::Alignment(iIndex.data(Qt::TextAlignmentRole).toInt());
+    return !(alignment & (Qt::AlignRight | Qt::AlignHCenter));
+}
+
+} // namespace
+
+QModelIndex THostCellDelegate::TextSource(const QTableView *iView, const QModelIndex &iIndex)
+{
+    if (!HostCellEmpty(iIndex))
+        return iIndex;
+    const QAbstractItemModel *model = iIndex.model();
+    int distance = 0;
+    const int first = std::max(0, iIndex.column() - HostSpillColumns);
+    for (int column = iIndex.column() - 1; column >= first; --column) {
+        distance += HostColumnWidth(iView, column);
+        const QModelIndex left = model->index(iIndex.row(), column);
+        if (HostCellEmpty(left))
+            continue;
+        if (!HostSpills(left))
+            return QModelIndex();
+        const QFontMetrics metrics(HostCellFont(left, iView->font()));
+        const int reach = HostCellMargin + metrics.horizontalAdvance(left.data().toString());
+        return reach > distance ? left : QModelIndex();
+    }
+    return QModelIndex();
+}
+
 void THostCellDelegate::paint(QPainter *iPainter,
                               const QStyleOptionViewItem &iOption,
                               const QModelIndex &iIndex) const
 {
-    QStyledItemDelegate::paint(iPainter, iOption, iIndex);
+    const auto *view = qobject_cast<const QTableView *>(iOption.widget);
+    if (!view) {
+        QStyledItemDelegate::paint(iPainter, iOption, iIndex);
+        return;
+    }
+    // The cell's background, selection and focus without its text.
+    QStyleOptionViewItem option = iOption;
+    initStyleOption(&option, iIndex);
+    option.text.clear();
+    option.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyle *style = view->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &option, iPainter, view);
+
+    const QRect rect = iOption.rect;
+    const QModelIndex source = TextSource(view, iIndex);
+    bool continues = false;
+    if (source.isValid()) {
+        const QFont font = HostCellFont(source, iOption.font);
+        const QFontMetrics metrics(font);
+        const bool number = source.data(THostSheetModel::NumberRole).toBool();
+        const int room = rect.width() - 2 * HostCellMargin;
+        QString text = source.data().toString();
+        // Where the source's text begins, in this cell's coordinates.
+        int left = rect.left();
+        for (int column = source.column(); column < iIndex.column(); ++column)
+            left -= HostColumnWidth(view, column);
+        const auto alignment = Qt::Alignment(source.data(Qt::TextAlignmentRole).toInt());
+        Qt::Alignment horizontal = Qt::AlignLeft;
+        QRect area(
+            left + HostCellMargin, rect.top(), metrics.horizontalAdvance(text), rect.height());
+        if (source == iIndex && (number || metrics.horizontalAdvance(text) <= room)) {
+            text = HostFittedText(text, number, room, metrics);
+            area = rect.adjusted(HostCellMargin, 0, -HostCellMargin, 0);
+            horizontal = alignment & Qt::AlignHorizontal_Mask;
+        }
+        continues = HostSpills(source) && area.right() > rect.right()
+            && iIndex.column() + 1 < iIndex.model()->columnCount()
+            && HostCellEmpty(iIndex.siblingAtColumn(iIndex.column() + 1));
+        const QVariant foreground = source.data(Qt::ForegroundRole);
+        iPainter->save();
+        iPainter->setClipRect(rect);
+        iPainter->setFont(font);
+        iPainter->setPen(option.state & QStyle::State_Selected
+                             ? iOption.palette.color(QPalette::HighlightedText)
+                             : foreground.isValid() ? foreground.value<QBrush>().color()
+                                                    : iOption.palette.color(QPalette::Text));
+        iPainter->drawText(area,
+                           int(horizontal | (alignment & Qt::AlignVertical_Mask))
+                               | Qt::TextSingleLine,
+                           text);
+        iPainter->restore();
+    }
+    // The grid: the right line only where no text runs on into the next cell.
+    const QColor grid(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &iOption, view)));
+    iPainter->save();
+    iPainter->setPen(grid);
+    iPainter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (!continues)
+        iPainter->drawLine(rect.topRight(), rect.bottomRight());
+    iPainter->restore();
+
     const auto *model = dynamic_cast<const THostSheetModel *>(iIndex.model());
     if (!model || !model->Sheet())
         return;
     const QVariant formatIndex = iIndex.data(THostSheetModel::FormatRole);
-    const QRect rect = iOption.rect;
     if (formatIndex.isValid() && formatIndex.toUInt() != 0) {
         const TCellFormat &format
             = model->Sheet()->Application().Formats().At(formatIndex.toUInt());

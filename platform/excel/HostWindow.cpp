@@ -5,10 +5,13 @@
 #include "platform/excel/HostRibbonBar.h"
 #include "platform/excel/HostAddins.h"
 #include "platform/excel/HostSheetView.h"
+#include "platform/excel/HostTexts.h"
 #include "platform/widgets/UtilModal.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -34,14 +38,17 @@ QString CellAddress(int iRow, int iColumn)
     return ColumnLetters(iColumn) + QString::number(iRow);
 }
 
-// "Save changes?" with Yes, No and Cancel; the answer as QMessageBox's button.
-QMessageBox::StandardButton AskSaveChanges(QWidget *iParent, const QString &iName)
+// Whether to save the changes of the workbook, named, with Yes, No and Cancel; the answer as
+// QMessageBox's button.
+QMessageBox::StandardButton AskSaveChanges(QWidget *iParent, const QString &iName, int iLanguageId)
 {
-    QMessageBox box(QMessageBox::Question,
-                    iName,
-                    QStringLiteral("Save changes?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    iParent);
+    QMessageBox box(
+        QMessageBox::Question,
+        iName,
+        HostText(QStringLiteral("Do you want to save the changes you made to \"%1\"?"), iLanguageId)
+            .arg(iName),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        iParent);
     box.setObjectName(QStringLiteral("SaveChangesQuestion"));
     box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("ButtonYes"));
     box.button(QMessageBox::No)->setObjectName(QStringLiteral("ButtonNo"));
@@ -87,6 +94,8 @@ THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FGrid->setWordWrap(false);
+    // The cells draw the grid, leaving out the lines a spilling text runs over.
+    FGrid->setShowGrid(false);
     FGrid->verticalHeader()->setDefaultSectionSize(20);
     FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FGrid->horizontalHeader()->setDefaultSectionSize(80);
@@ -140,7 +149,7 @@ THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
     });
 
     BuildMenus();
-    statusBar()->showMessage(QStringLiteral("Ready"));
+    statusBar()->showMessage(HostText(QStringLiteral("Ready"), FApplication.LanguageId()));
     SheetsChanged();
 }
 
@@ -158,26 +167,27 @@ THostWorksheet *THostWindow::Sheet() const
 
 void THostWindow::BuildMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(
-        QStringLiteral("&New"), QKeySequence::New, this, [this] { FSet.NewWorkbook(); });
-    file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] {
+    const int language = FApplication.LanguageId();
+    const auto text = [language](const char *iEnglish) {
+        return HostText(QString::fromUtf8(iEnglish), language);
+    };
+    QMenu *file = menuBar()->addMenu(text("&File"));
+    file->addAction(text("&New"), QKeySequence::New, this, [this] { FSet.NewWorkbook(); });
+    file->addAction(text("&Open..."), QKeySequence::Open, this, [this, text] {
         const QString name = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), QString(), QStringLiteral("Workbooks (*.xlsx)"));
+            this, text("Open"), OpenFolder(), text("Workbooks (*.xlsx)"));
         QString error;
         if (!name.isEmpty() && !FSet.OpenFile(name, &error))
             Report(error);
     });
-    file->addAction(
-        QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SaveWorkbook(false); });
-    file->addAction(QStringLiteral("Save &As..."), this, [this] { SaveWorkbook(true); });
-    file->addAction(
-        QStringLiteral("&Close"), QKeySequence::Close, this, [this] { CloseWorkbook(); });
+    file->addAction(text("&Save"), QKeySequence::Save, this, [this] { SaveWorkbook(false); });
+    file->addAction(text("Save &As..."), this, [this] { SaveWorkbook(true); });
+    file->addAction(text("&Close"), QKeySequence::Close, this, [this] { CloseWorkbook(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, [this] { FSet.Exit(); });
+    file->addAction(text("E&xit"), QKeySequence::Quit, this, [this] { FSet.Exit(); });
 
-    QMenu *insert = menuBar()->addMenu(QStringLiteral("&Insert"));
-    insert->addAction(QStringLiteral("&Chart"), this, [this] {
+    QMenu *insert = menuBar()->addMenu(text("&Insert"));
+    insert->addAction(text("&Chart"), this, [this] {
         try {
             FApplication.InsertChart(FApplication.Selection().Get());
         } catch (const std::exception &iError) {
@@ -185,14 +195,27 @@ void THostWindow::BuildMenus()
         }
     });
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    view->addAction(QStringLiteral("Colour &scheme..."),
+    QMenu *view = menuBar()->addMenu(text("&View"));
+    view->addAction(text("Colour &scheme..."),
                     this,
                     [this] {
                         if (FSet.Addins())
                             ChooseColorScheme(this, *FSet.Addins());
                     })
         ->setObjectName(QStringLiteral("ActionColorScheme"));
+}
+
+QString THostWindow::OpenFolder() const
+{
+    return FWorkbook->Path();
+}
+
+QString THostWindow::SaveAsProposal() const
+{
+    QString name = FWorkbook->Name();
+    if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        name += QStringLiteral(".xlsx");
+    return FWorkbook->Path().isEmpty() ? name : QDir(FWorkbook->Path()).filePath(name);
 }
 
 void THostWindow::Report(const QString &iMessage)
@@ -233,8 +256,11 @@ void THostWindow::ShowSheet(int iIndex)
     }
     FModel->SetSheet(sheet);
     ApplyLineFlags();
-    const TXlArea first = sheet->Selection().value(0);
-    SelectCell(first.Top, first.Left);
+    // The grid shows the sheet's selection as it stands, every area of it.
+    if (sheet->Selection().isEmpty())
+        SelectCell(1, 1);
+    else
+        ShowSheetSelection();
 }
 
 void THostWindow::ApplyLineFlags()
@@ -368,7 +394,8 @@ bool THostWindow::CommitEdit(TMove iMove)
     THostRange &range = THostRange::Of(cell.Get());
     const TCell *stored = sheet->Store().Find(FEditRow, FEditColumn);
     const bool textCell = stored && FApplication.Formats().IsText(stored->Format);
-    const QVariant entry = HostTypedEntry(text, textCell, FApplication.DecimalSeparator());
+    const QVariant entry = HostTypedEntry(
+        text, textCell, FApplication.DecimalSeparator(), FApplication.LanguageId());
     // Posted messages run after the edit has ended, even when a handler runs a modal loop.
     FApplication.HoldDeferred();
     const auto release = qScopeGuard([this] { FApplication.ReleaseDeferred(); });
@@ -452,11 +479,12 @@ bool THostWindow::SaveWorkbook(bool iAskName)
 {
     QString name;
     if (iAskName || FWorkbook->Path().isEmpty()) {
-        name = QFileDialog::getSaveFileName(this,
-                                            QStringLiteral("Save As"),
-                                            iAskName ? QString()
-                                                     : FWorkbook->Name() + QStringLiteral(".xlsx"),
-                                            QStringLiteral("Workbooks (*.xlsx)"));
+        const int language = FApplication.LanguageId();
+        name = QFileDialog::getSaveFileName(
+            this,
+            HostText(QStringLiteral("Save As"), language),
+            SaveAsProposal(),
+            HostText(QStringLiteral("Workbooks (*.xlsx)"), language));
         if (name.isEmpty())
             return false;
     }
@@ -482,7 +510,7 @@ bool THostWindow::CloseWorkbook()
     const bool closed = FApplication.CloseWorkbook(FWorkbook.Get(), [&] {
         if (FWorkbook->Saved())
             return true;
-        switch (AskSaveChanges(this, FWorkbook->Name())) {
+        switch (AskSaveChanges(this, FWorkbook->Name(), FApplication.LanguageId())) {
         case QMessageBox::Yes:
             return SaveWorkbook(false);
         case QMessageBox::No:
@@ -515,6 +543,41 @@ void THostWindow::closeEvent(QCloseEvent *iEvent)
     // The window's close box: as Close.
     iEvent->ignore();
     CloseWorkbook();
+}
+
+bool THostWindow::event(QEvent *iEvent)
+{
+    const bool result = QMainWindow::event(iEvent);
+    // A layout that asks for more room (a ribbon shown after a logon, panes docked) never
+    // takes the window past its screen.
+    if (iEvent->type() == QEvent::LayoutRequest || iEvent->type() == QEvent::Show)
+        FitToScreen();
+    return result;
+}
+
+void THostWindow::FitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int width = std::min(this->width(), available.width() - (frame.width() - this->width()));
+    const int height
+        = std::min(this->height(), available.height() - (frame.height() - this->height()));
+    if (width != this->width() || height != this->height())
+        resize(width, height);
+    // Within the screen, its title bar reachable.
+    const QRect placed = frameGeometry();
+    QPoint corner = placed.topLeft();
+    corner.setX(std::clamp(corner.x(),
+                           available.left(),
+                           std::max(available.left(), available.right() + 1 - placed.width())));
+    corner.setY(std::clamp(corner.y(),
+                           available.top(),
+                           std::max(available.top(), available.bottom() + 1 - placed.height())));
+    if (corner != placed.topLeft())
+        move(corner);
 }
 
 bool THostWindow::eventFilter(QObject *iWatched, QEvent *iEvent)
@@ -570,18 +633,25 @@ THostWindowSet::THostWindowSet(THostApplication &iApplication)
             if (window->Sheet() == iSheet)
                 window->ShowSheetSelection();
     });
+    FApplication.SetRepaintHandler([this] {
+        for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
+            if (window)
+                window->Refresh();
+    });
 }
 
 THostWindowSet::~THostWindowSet()
 {
     FApplication.SetWorkbookHandlers({}, {});
     FApplication.SetSelectHandler({});
+    FApplication.SetRepaintHandler({});
     SetAddins(nullptr);
     for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
         delete window.data();
     // Closed windows whose deletion is still posted.
     for (const QPointer<THostWindow> &window : FClosed)
         delete window.data();
+    delete FEmpty.data();
 }
 
 void THostWindowSet::SetAddins(THostAddins *iAddins)
@@ -604,10 +674,15 @@ THostWindow *THostWindowSet::WindowOf(THostWorkbook *iWorkbook) const
 THostWindow *THostWindowSet::Show(THostWorkbook *iWorkbook)
 {
     auto *window = new THostWindow(*this, iWorkbook);
+    if (FEmpty)
+        window->setGeometry(FEmpty->geometry().adjusted(0, 0, 300, 400));
     FWindows.emplace_back(window);
-    (new THostRibbonBar(window))->SetTab(FRibbon);
+    auto *ribbon = new THostRibbonBar(window);
+    ribbon->setTabText(0, HostText(QStringLiteral("Home"), FApplication.LanguageId()));
+    ribbon->SetTab(FRibbon);
     FPanes->WindowOpened(window);
     window->show();
+    CloseEmptyWindow();
     return window;
 }
 
@@ -616,6 +691,48 @@ void THostWindowSet::Closed(THostWindow *iWindow)
     Forget(iWindow);
     std::erase_if(FClosed, [](const QPointer<THostWindow> &iItem) { return !iItem; });
     FClosed.emplace_back(iWindow);
+    // The host stays open without workbooks; only Exit ends it.
+    if (FWindows.empty() && !FExiting)
+        ShowEmptyWindow();
+}
+
+void THostWindowSet::ShowEmptyWindow()
+{
+    if (FEmpty)
+        return;
+    const int language = FApplication.LanguageId();
+    const auto text = [language](const char *iEnglish) {
+        return HostText(QString::fromUtf8(iEnglish), language);
+    };
+    auto *window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("HostEmptyWindow"));
+    window->setWindowTitle(QCoreApplication::applicationName());
+    QMenu *file = window->menuBar()->addMenu(text("&File"));
+    file->addAction(text("&New"), QKeySequence::New, window, [this] { NewWorkbook(); })
+        ->setObjectName(QStringLiteral("ActionNew"));
+    file->addAction(text("&Open..."), QKeySequence::Open, window, [this, window, text] {
+        const QString name = QFileDialog::getOpenFileName(
+            window, text("Open"), QString(), text("Workbooks (*.xlsx)"));
+        QString error;
+        if (!name.isEmpty() && !OpenFile(name, &error))
+            window->statusBar()->showMessage(error);
+    });
+    file->addSeparator();
+    file->addAction(text("E&xit"), QKeySequence::Quit, window, [this] { Exit(); })
+        ->setObjectName(QStringLiteral("ActionExit"));
+    window->statusBar()->showMessage(text("Ready"));
+    window->resize(600, 200);
+    FEmpty = window;
+    window->show();
+}
+
+void THostWindowSet::CloseEmptyWindow()
+{
+    if (QMainWindow *window = FEmpty.data()) {
+        FEmpty = nullptr;
+        window->close();
+    }
 }
 
 void THostWindowSet::Forget(THostWindow *iWindow)
@@ -645,11 +762,17 @@ THostWindow *THostWindowSet::OpenFile(const QString &iFilename, QString *oError)
 
 bool THostWindowSet::Exit()
 {
-    for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows))
-        if (window && !window->CloseWorkbook())
+    FExiting = true;
+    for (const QPointer<THostWindow> &window : std::vector<QPointer<THostWindow>>(FWindows)) {
+        if (window && !window->CloseWorkbook()) {
+            FExiting = false;
             return false;
+        }
+    }
     if (FAddins)
         FAddins->End();
+    CloseEmptyWindow();
+    FExiting = false;
     return true;
 }
 

@@ -75,8 +75,16 @@ public:
     // Saves, asking for a file when the workbook has none or iAskName; false when the user
     // cancelled or the save failed (reported).
     bool SaveWorkbook(bool iAskName);
+    // What Save As offers: the workbook's name with ".xlsx" in the folder it came from.
+    QString SaveAsProposal() const;
+    // Where Open starts: the folder of this window's workbook.
+    QString OpenFolder() const;
+
+    // Shrinks the window into its screen's available geometry, when it is larger.
+    void FitToScreen();
 
 protected:
+    bool event(QEvent *iEvent) override;
     bool eventFilter(QObject *iWatched, QEvent *iEvent) override;
     void closeEvent(QCloseEvent *iEvent) override;
 
@@ -123,9 +131,12 @@ public:
     THostWindow *OpenFile(const QString &iFilename, QString *oError = nullptr);
     // Workbooks that the object model adds or opens get a window as those above do; one it
     // closes takes its window along.
-    // Closes every workbook in order as Close does, then ends the add-ins; false when one
-    // stayed open.
+    // Closes every workbook in order as Close does, then ends the add-ins and closes the window
+    // of the host without workbooks; false when one stayed open.
     bool Exit();
+    // The window the host shows while no workbook is open (after the user closed the last one,
+    // not on Exit): File > New, Open and Exit. Null while a workbook is open.
+    QMainWindow *EmptyWindow() const { return FEmpty; }
     // The add-ins that Exit ends and that View's colour scheme tells, whose ribbon tabs and
     // task panes these windows show; not owned.
     void SetAddins(THostAddins *iAddins);
@@ -151,6 +162,8 @@ private:
     void Forget(THostWindow *iWindow);
     // Forgets a window whose deletion is posted; the set deletes it when it goes first.
     void Closed(THostWindow *iWindow);
+    void ShowEmptyWindow();
+    void CloseEmptyWindow();
 
     THostApplication &FApplication;
     std::unique_ptr<THostTaskPanes> FPanes;
@@ -158,4 +171,6 @@ private:
     std::vector<QPointer<THostWindow>> FWindows;
     std::vector<QPointer<THostWindow>> FClosed;
     THostAddins *FAddins = nullptr;
+    QPointer<QMainWindow> FEmpty;
+    bool FExiting = false;
 };

@@ -1,17 +1,12 @@
-// What the console's main sets before anything else, done once for every console test
-// program: the core runs under the console's policy and reports through the console's sink.
+// Every console test program starts the core as the console's main does, through the same
+// start.
 
-#include "console/UtilDialog.h"
-#include "core/logic/UtilVersion.h"
-#include "console/UtilVariable.h"
-#include "core/logic/UtilClientPolicy.h"
+#include "console/UtilProgramStart.h"
 
 namespace {
 
 const bool ConsoleProgram = [] {
-    SetClientPolicy({ TClientVariant::Console, &ConsoleConnection, GetExeVersion() });
-    static TConsoleMessageSink sink;
-    SetMessageSink(&sink);
+    StartConsoleCore();
     return true;
 }();
 

@@ -5,6 +5,7 @@
 
 #include "core/logic/UtilCatalog.h"
 #include "core/forms/UtilModal.h"
+#include "tests/support/ClientDoubles.h"
 
 #include <functional>
 
@@ -172,7 +173,7 @@ TEST_F(CatalogTest, RequestsAndResultsOnTheDemoDatabase)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(FServer->ClearLog());
-        TModalResponderGuard guard(ModalDone(0));
+        TRecordingMessageSink shown;
         TStrings first = Stale(), second = Stale(), third = Stale();
         EXPECT_TRUE(c.Run(first, second, third));
         EXPECT_EQ(first, c.First);
@@ -182,7 +183,7 @@ TEST_F(CatalogTest, RequestsAndResultsOnTheDemoDatabase)
         for (const TStrings &request : c.Requests)
             expected.append(Request(request));
         EXPECT_EQ(Bodies(), expected);
-        EXPECT_TRUE(guard.Shown().isEmpty());
+        EXPECT_TRUE(shown.Messages().isEmpty());
     }
 }
 
@@ -212,10 +213,10 @@ TEST_F(CatalogTest, DayDimension)
     // A failed query counts as no day dimension; its refusal is shown.
     ASSERT_TRUE(
         FServer->AddRule({ { "Command", "SHOW DIMENSIONS" }, { "Refuse", true }, { "Count", 1 } }));
-    TModalResponderGuard guard(ModalDone(0));
+    TRecordingMessageSink shown;
     EXPECT_FALSE(IsDayDimension(QStringLiteral("Day")));
-    ASSERT_EQ(guard.Shown().size(), 1);
-    EXPECT_TRUE(guard.Shown().first().Text.startsWith(QStringLiteral("Error: Injected failure.")));
+    ASSERT_EQ(shown.Messages().size(), 1);
+    EXPECT_TRUE(shown.Messages().first().startsWith(QStringLiteral("Error: Injected failure.")));
 }
 
 TEST_F(CatalogTest, BlankTableSendsNothingAndClearsTheLists)
@@ -243,7 +244,7 @@ TEST_F(CatalogTest, BlankTableSendsNothingAndClearsTheLists)
 TEST_F(CatalogTest, FailureShowsTheRefusalAndLeavesListsEmpty)
 {
     ASSERT_TRUE(FServer->AddRule({ { "Refuse", true } }));
-    TModalResponderGuard guard(ModalDone(0));
+    TRecordingMessageSink shown;
 
     TStrings a = Stale(), b = Stale();
     EXPECT_FALSE(LoadDimensionsByFixed(&a, &b));
@@ -261,8 +262,8 @@ TEST_F(CatalogTest, FailureShowsTheRefusalAndLeavesListsEmpty)
     EXPECT_EQ(captions.first(), QStringLiteral("Caption 1"));
     EXPECT_EQ(captions.last(), QStringLiteral("Caption 10"));
 
-    ASSERT_EQ(guard.Shown().size(), 4);
-    EXPECT_EQ(guard.Shown().at(1).Text,
+    ASSERT_EQ(shown.Messages().size(), 4);
+    EXPECT_EQ(shown.Messages().at(1),
               QStringLiteral("Error: Injected failure.\r\nCommand: SHOW TABLES\r\n"));
 }
 

@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QLineEdit>
+#include <QMap>
+#include <QStyledItemDelegate>
+#include <QWindow>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -311,7 +314,9 @@ TEST_F(THostWindowTest, ClosingAsksOnlyWhenNotSaved)
         TModalResponderGuard guard(ModalClick(QStringLiteral("ButtonCancel")));
         EXPECT_FALSE(Window->CloseWorkbook());
         ASSERT_EQ(guard.Shown().size(), 1);
-        EXPECT_EQ(guard.Shown().at(0).Text, QStringLiteral("Save changes?"));
+        EXPECT_EQ(guard.Shown().at(0).Text,
+                  QStringLiteral("Do you want to save the changes you made to \"%1\"?")
+                      .arg(Window->Workbook()->Name()));
     }
     {
         TModalResponderGuard guard(ModalClick(QStringLiteral("ButtonYes")));
@@ -397,3 +402,59 @@ TEST_F(THostWindowTest, WindowsFollowTheObjectModel)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the grid's paints and notes the texts painted, by address.
+class TPaintProbe final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *iPainter,
+               const QStyleOptionViewItem &iOption,
+               const QModelIndex &iIndex) const override
+    {
+        Painted.insert(ColumnLetters(iIndex.column() + 1) + QString::number(iIndex.row() + 1),
+                       iIndex.data().toString());
+        QStyledItemDelegate::paint(iPainter, iOption, iIndex);
+    }
+    mutable QMap<QString, QString> Painted;
+};
+
+} // namespace
+
+// Writes while ScreenUpdating is off paint nothing; turning it on repaints at once, the rows the
+// writes hid included; writes while it is on repaint by themselves.
+TEST_F(THostWindowTest, ScreenUpdatingRepaintsWhenItTurnsOn)
+{
+    auto *probe = new TPaintProbe(Window->Grid());
+    Window->Grid()->setItemDelegate(probe);
+    const auto settle = [this] {
+        for (int round = 0; round < 50 && !Window->windowHandle()->isExposed(); ++round)
+            QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    ASSERT_TRUE(Window->windowHandle()->isExposed());
+
+    probe->Painted.clear();
+    App->SetScreenUpdating(false);
+    Cell("B2")->SetValue(QStringLiteral("guarded"));
+    Cell("C3")->SetValue(7.0);
+    App->ActiveSheet()->Range(QStringLiteral("A4"))->EntireRow()->SetHidden(true);
+    settle();
+    EXPECT_TRUE(probe->Painted.isEmpty()) << qPrintable(probe->Painted.keys().join(u' '));
+    EXPECT_FALSE(Window->Grid()->isRowHidden(3));
+
+    App->SetScreenUpdating(true);
+    settle();
+    EXPECT_EQ(probe->Painted.value(QStringLiteral("B2")), QStringLiteral("guarded"));
+    EXPECT_EQ(probe->Painted.value(QStringLiteral("C3")), QStringLiteral("7"));
+    EXPECT_TRUE(Window->Grid()->isRowHidden(3));
+
+    probe->Painted.clear();
+    Cell("D5")->SetValue(QStringLiteral("later"));
+    settle();
+    EXPECT_EQ(probe->Painted.value(QStringLiteral("D5")), QStringLiteral("later"));
+}
