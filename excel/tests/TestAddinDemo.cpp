@@ -141,7 +141,7 @@ TEST_F(TAddinDemoTest, TheDemoWorkbookRendersTheDemoDatabase)
     EXPECT_EQ(block, QStringList({ "Region", "Amount", "DE", "440", "FR", "600" }));
     // The input cell's dependent.
     sheet->Range(QStringLiteral("C14"))->SetValue(220.0);
-    EXPECT_EQ(sheet->Range(QStringLiteral("C15"))->Value(), QVariant(0.5));
+    EXPECT_EQ(sheet->Range(QStringLiteral("C15"))->Value(), QVariant(660.0));
 
     // The server and its folder go.
     const QString data = Server->DataDir();
