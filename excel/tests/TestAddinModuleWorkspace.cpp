@@ -512,13 +512,12 @@ TEST_F(TWorkspaceServerTest, DownloadElsewhereGoesThroughTheSaveDialog)
     Click(QStringLiteral("ButtonFileDownloadClick"));
     EXPECT_EQ(filters, QStringList { "XLSX File (*.xlsx)" });
     EXPECT_EQ(proposed, QStringLiteral("Plan.xlsx"));
-    // The extension of the one filter is added; the demo's bytes are no workbook.
+    // The extension of the one filter is added, and the copy opens there.
     EXPECT_TRUE(QFileInfo(target + QStringLiteral(".xlsx")).isFile());
     EXPECT_EQ(WorkingFiles(), QStringList());
-    ASSERT_EQ(Messages(guard).size(), 1);
-    EXPECT_TRUE(Messages(guard).first().contains(QStringLiteral("cannot be opened")))
-        << qPrintable(Messages(guard).first());
-    EXPECT_EQ(App->Workbooks()->Count(), 0);
+    EXPECT_EQ(Messages(guard), QStringList());
+    ASSERT_EQ(App->Workbooks()->Count(), 1);
+    EXPECT_EQ(App->Workbooks()->Item(1)->Name(), QStringLiteral("Mine.xlsx"));
 }
 
 TEST_F(TWorkspaceServerTest, DownloadAndUploadFailures)
@@ -550,15 +549,19 @@ TEST_F(TWorkspaceServerTest, DownloadAndUploadFailures)
           QStringLiteral("Injected failure"),
           "",
           1 },
-        { "opaque demo file",
+        { "opaque file",
           "ButtonFileDownloadClick",
-          nullptr,
-          DownloadFrom({}, "Plan.xlsx", true),
+          [] {
+              QFile file(ServerFile(QStringLiteral("Workspace_SpreadSheet/Q1/Opaque.xlsx")));
+              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+              ASSERT_EQ(file.write(QByteArray(1000, '\x01')), 1000);
+          },
+          DownloadFrom({ "Q1" }, "Opaque.xlsx", true),
           { "GET FILE" },
-          QStringLiteral("^The file \".*Plan\\.xlsx\" cannot be opened: .*\\.$"),
+          QStringLiteral("^The file \".*Opaque\\.xlsx\" cannot be opened: .*\\.$"),
           "",
           1,
-          { "Plan.xlsx" } },
+          { "Opaque.xlsx" } },
         { "download without working folder",
           "ButtonFileDownloadClick",
           [] { WorkingFolder.clear(); },

@@ -229,10 +229,17 @@ TEST_F(ServerWorkbook, FailuresShowOneMessageAndOpenNothing)
     SaveWorkbook(FSandbox.Path() + "/Stale.xlsx", "an earlier download");
     const QByteArray stale = ReadFile(FSandbox.Path() + "/Stale.xlsx");
     ASSERT_FALSE(stale.isEmpty());
-    // Nothing is cleaned up after the host refused the copy.
-    const QByteArray plan
-        = ReadFile(FServer->FilesDir() + "/Workspace_SpreadSheet/Budget/Plan.xlsx");
-    ASSERT_FALSE(plan.isEmpty());
+    // Nothing is cleaned up after the host refused the copy of a server file that is no
+    // workbook.
+    QByteArray opaque;
+    for (int i = 0; i < 2500; ++i)
+        opaque.append(char(i % 251));
+    {
+        QFile file(FServer->FilesDir() + "/Workspace_SpreadSheet/Q1/Opaque.xlsx");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(opaque), opaque.size());
+    }
     const struct
     {
         const char *Name;
@@ -281,12 +288,12 @@ TEST_F(ServerWorkbook, FailuresShowOneMessageAndOpenNothing)
             GetRequest("Workspace_SpreadSheet/Q1/Real.xlsx") },
           [](const QString &) { return QStringLiteral("The reply holds no file."); },
           stale },
-        // The demo's opaque bytes: the host's own message.
+        // Opaque bytes: the host's own message.
         { "not a workbook",
-          "Workspace_SpreadSheet/Budget/Plan.xlsx",
+          "Workspace_SpreadSheet/Q1/Opaque.xlsx",
           nullptr,
-          { CheckRequest("Workspace_SpreadSheet/Budget/Plan.xlsx"),
-            GetRequest("Workspace_SpreadSheet/Budget/Plan.xlsx") },
+          { CheckRequest("Workspace_SpreadSheet/Q1/Opaque.xlsx"),
+            GetRequest("Workspace_SpreadSheet/Q1/Opaque.xlsx") },
           [&](const QString &iLocalFile) {
               TComPtr<THostApplication> host
                   = TComPtr<THostApplication>::Adopt(new THostApplication);
@@ -297,7 +304,7 @@ TEST_F(ServerWorkbook, FailuresShowOneMessageAndOpenNothing)
               }
               return QStringLiteral("(the host opened it)");
           },
-          plan },
+          opaque },
         { "path with CR LF",
           "Workspace_SpreadSheet/a.xlsx\r\nDELETE FILE",
           nullptr,

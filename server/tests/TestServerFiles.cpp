@@ -69,6 +69,8 @@ class Files : public TServerTest
 {
 protected:
     QString Local(const QString &iPath) const { return FServer.FilesDir() + '/' + iPath; }
+    // A demo file's size in bytes, as the listing shows it.
+    QString Size(const QString &iPath) const { return QString::number(QFileInfo(Local(iPath)).size()); }
 };
 
 TEST_F(Files, ShowFilesListsFoldersFirstWithSizes)
@@ -94,14 +96,17 @@ TEST_F(Files, ShowFilesListsFoldersFirstWithSizes)
                                 "DIRECTORY=\\Workspace_SpreadSheet\\\\Budget" }) {
         SCOPED_TRACE(folder);
         reply = Accepted({ "SHOW FILES", folder, "SUBDIRECTORIES=False" });
-        EXPECT_EQ(rows(reply), (QStringList { "File Plan.xlsx 2500", "File Small.xlsx 999" }));
+        EXPECT_EQ(rows(reply),
+                  (QStringList { "File Plan.xlsx " + Size("Workspace_SpreadSheet/Budget/Plan.xlsx"),
+                                 "File Small.xlsx "
+                                     + Size("Workspace_SpreadSheet/Budget/Small.xlsx") }));
     }
     reply = Accepted({ "SHOW FILES", "DIRECTORY=Workspace_SpreadSheet", "SUBDIRECTORIES=True" });
     EXPECT_EQ(rows(reply),
               (QStringList { "Directory Budget 0",
-                             "File Budget\\Plan.xlsx 2500",
-                             "File Budget\\Small.xlsx 999",
-                             "File Plan.xlsx 1500" }));
+                             "File Budget\\Plan.xlsx " + Size("Workspace_SpreadSheet/Budget/Plan.xlsx"),
+                             "File Budget\\Small.xlsx " + Size("Workspace_SpreadSheet/Budget/Small.xlsx"),
+                             "File Plan.xlsx " + Size("Workspace_SpreadSheet/Plan.xlsx") }));
     EXPECT_EQ(Refused({ "SHOW FILES", "DIRECTORY=Nope", "SUBDIRECTORIES=False" }),
               QStringLiteral("Error: Directory \"Nope\" not found.\nCommand: SHOW FILES"));
     EXPECT_EQ(Refused({ "SHOW FILES", "DIRECTORY=readme.txt", "SUBDIRECTORIES=False" }),
@@ -160,7 +165,8 @@ TEST_F(Files, GetFileAsLinesAndAsBase64)
         joined += line;
     }
     EXPECT_EQ(reply.Value(0, "Text").toString().size(), 76);
-    EXPECT_EQ(QByteArray::fromBase64(joined.toLatin1()), Opaque(2500));
+    EXPECT_EQ(QByteArray::fromBase64(joined.toLatin1()),
+              ReadFile(Local("Workspace_SpreadSheet/Budget/Plan.xlsx")));
 
     EXPECT_EQ(Refused({ "GET FILE", "FILE=[Workspace/Nope]" }),
               QStringLiteral("Error: File \"Workspace/Nope\" not found.\nCommand: GET FILE"));

@@ -200,7 +200,11 @@ TEST_F(ServerFileDialogs, DownloadOpensTheFolderOfTheFocusedPath)
               QList<TLines>({ { "SHOW FILES",
                                 "DIRECTORY=Workspace_SpreadSheet\\Budget",
                                 "SUBDIRECTORIES=False" } }));
-    EXPECT_EQ(Rows(form), QStringList({ "File|Plan.xlsx|2 KB", "File|Small.xlsx|1 KB" }));
+    // The sizes are the next test's.
+    QStringList rows = Rows(form);
+    for (QString &row : rows)
+        row = row.section(u'|', 0, 1);
+    EXPECT_EQ(rows, QStringList({ "File|Plan.xlsx", "File|Small.xlsx" }));
     EXPECT_EQ(FocusedName(form), "Plan.xlsx");
 
     TModalResponderGuard guard([](QDialog *iDialog) {

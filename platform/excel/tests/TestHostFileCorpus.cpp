@@ -81,14 +81,21 @@ TEST_F(TFileCorpus, SharedFormulasSpreadAndAFormulaThatDoesNotParseKeepsItsResul
     EXPECT_EQ(sheet->Range(QStringLiteral("B2"))->Value(), QVariant(10.0)) << "live again";
 }
 
-// The demo server's opaque workbook is no zip at all.
-TEST_F(TFileCorpus, TheDemoServersOpaqueWorkbookIsRefused)
+// A file of opaque bytes under a workbook's name is no zip at all.
+TEST_F(TFileCorpus, AnOpaqueFileIsRefused)
 {
+    QByteArray bytes;
+    for (int i = 0; i < 2500; ++i)
+        bytes.append(char(i % 251));
+    // Beside the folder OpenCopy copies into.
+    ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("source")));
+    const QString opaque = Folder.filePath(QStringLiteral("source/Plan.xlsx"));
+    QFile file(opaque);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
     TComPtr<IWorkbook> workbook;
-    const QString message
-        = OpenCopy(QStringLiteral(MORVEX_SOURCE_DIR
-                                  "/server/demo/files/Workspace_SpreadSheet/Budget/Plan.xlsx"),
-                   workbook);
+    const QString message = OpenCopy(opaque, workbook);
     EXPECT_TRUE(message.startsWith(u"The file \"")) << message.toStdString();
     EXPECT_TRUE(message.contains(u"no workbook file")) << message.toStdString();
     EXPECT_EQ(App->Workbooks()->Count(), 1);
