@@ -276,6 +276,9 @@ void RefreshWorkbookCells(const QString &iTag)
     // for a marker sends a notice, and a refresh nested in this walk would move the markers
     // it has not reached yet.
     const TWorkspaceListUpdate listUpdate(OpenWorkspaces);
+    // A server gone mid-walk costs one time-out: the markers after it get its error at once,
+    // and the user one message.
+    const TConnection::TTransportFailureScope failures(AddinConnection);
     RunInsideExcelUpdate(ExcelUpdater, [] {
         FixSelection();
         const TComPtr<IWorkbooks> books = ExcelApplication->Workbooks();
@@ -291,6 +294,8 @@ void RefreshWorkbookCells(const QString &iTag)
         if (AddinModule)
             AddinModule->Recalc();
     });
+    if (const QString failure = failures.Failure(); !failure.isEmpty())
+        ShowMessageText(failure);
 }
 
 void ShowHideMarkedCells(bool iHide)

@@ -153,14 +153,60 @@ QString ServerUrl(const QString &iHost, int iPort, bool iTls)
         + u':' + QString::number(iPort) + QStringLiteral("/rpc");
 }
 
+namespace {
+// The server is out of reach: nothing sent to it now gets an answer.
+bool IsTransportFailure(CURLcode iCode)
+{
+    switch (iCode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 size_t TConnection::WriteReply(char *iData, size_t iSize, size_t iCount, void *iConnection)
 {
     auto *connection = static_cast<TConnection *>(iConnection);
     const size_t bytes = iSize * iCount;
-    if (connection->FStream->Size() == 0)
+    const qint64 before = connection->FStream->Size();
+    if (before == 0)
         connection->ReserveReply();
     // A short count makes libcurl end the transfer with a write error.
+    if (!connection->CheckReplySize(before, before + qint64(bytes)))
+        return 0;
     return connection->FStream->Write(iData, qsizetype(bytes)) ? bytes : 0;
+}
+
+bool TConnection::CheckReplySize(qint64 iBefore, qint64 iAfter)
+{
+    if (iAfter > FReplyLimit) {
+        FReplyRefusal = QStringLiteral("Malformed reply at byte %1: the reply is larger than "
+                                       "the limit of %2 bytes.")
+                            .arg(iBefore)
+                            .arg(FReplyLimit);
+        return false;
+    }
+    if (iAfter <= ReplyRatioFloor)
+        return true;
+    // The bytes received so far, before decoding; one read of them may not be counted yet.
+    curl_off_t received = 0;
+    curl_easy_getinfo(FCurl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    if (iAfter / MaxReplyRatio <= qint64(received) + CURL_MAX_WRITE_SIZE)
+        return true;
+    FReplyRefusal = QStringLiteral("Malformed reply at byte %1: the compressed reply inflates "
+                                   "more than %2 times.")
+                        .arg(iBefore)
+                        .arg(MaxReplyRatio);
+    return false;
 }
 
 void TConnection::ReserveReply()
@@ -199,14 +245,21 @@ bool TConnection::Post(const QByteArray &iBody, QString &iError)
         FCurlCaFile = caFile;
     }
 
+    FReplyRefusal.clear();
     const CURLcode code = curl_easy_perform(FCurl);
 
     // The options above point into locals of this call.
     curl_easy_setopt(FCurl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(FCurl, CURLOPT_POSTFIELDS, nullptr);
 
+    FTransportFailed = false;
     if (code == CURLE_OK)
         return true;
+    if (!FReplyRefusal.isEmpty()) {
+        iError = FReplyRefusal;
+        return false;
+    }
+    FTransportFailed = IsTransportFailure(code);
     iError = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                             : QString::fromUtf8(curl_easy_strerror(code));
     return false;
@@ -241,6 +294,7 @@ bool TConnection::Send(QStringList &iInput,
     iOutput.clear();
     iStatistic.clear();
     iCommandTable.Clear();
+    FTransportFailed = false;
     // The console words its failures itself and untranslated.
     const bool console = ConsoleVariant();
     const auto failure = [console](const char *iText) {
@@ -254,6 +308,11 @@ bool TConnection::Send(QStringList &iInput,
     }
     if (iNeedUid && !Active()) {
         iError = failure("Not connected.");
+        return false;
+    }
+    if (!FKeptFailure.isEmpty()) {
+        iError = FKeptFailure;
+        FTransportFailed = true;
         return false;
     }
     const bool isConnect = iInput.first().startsWith(QLatin1String("CONNECT"), Qt::CaseInsensitive);
@@ -275,6 +334,8 @@ bool TConnection::Send(QStringList &iInput,
         error = QString::fromLocal8Bit(iException.what());
     }
     if (!exchanged) {
+        if (FTransportFailed && FFailureScopes > 0)
+            FKeptFailure = error;
         iError = error;
         if (console) {
             QString text = QStringLiteral("Unable to connect to server.");
@@ -315,6 +376,24 @@ bool TConnection::Send(QStringList &iInput,
     return false;
 }
 
+TConnection::TTransportFailureScope::TTransportFailureScope(TConnection *iConnection)
+    : FConnection(iConnection)
+{
+    if (FConnection)
+        ++FConnection->FFailureScopes;
+}
+
+TConnection::TTransportFailureScope::~TTransportFailureScope()
+{
+    if (FConnection && --FConnection->FFailureScopes == 0)
+        FConnection->FKeptFailure.clear();
+}
+
+QString TConnection::TTransportFailureScope::Failure() const
+{
+    return FConnection ? FConnection->FKeptFailure : QString();
+}
+
 void TConnection::AssignConnection(const TConnection &iConnection)
 {
     FUid = iConnection.FUid;
@@ -322,6 +401,7 @@ void TConnection::AssignConnection(const TConnection &iConnection)
     FPort = iConnection.FPort;
     FTls = iConnection.FTls;
     SetTimeout(iConnection.Timeout());
+    FReplyLimit = iConnection.FReplyLimit;
     FUser = iConnection.FUser;
     FPassword = iConnection.FPassword;
     FSavePassword = iConnection.FSavePassword;
@@ -371,6 +451,9 @@ void TConnection::LoadRegistry()
     FPort = store->ReadInteger(section, QStringLiteral("Port"), FPort);
     FTls = store->ReadBool(section, QStringLiteral("Tls"), FTls);
     SetTimeout(store->ReadInteger(section, QStringLiteral("Timeout"), Timeout()));
+    const int limitMiB = store->ReadInteger(section, QStringLiteral("ReplyLimit"), 0);
+    if (limitMiB > 0)
+        FReplyLimit = qint64(limitMiB) << 20;
     FUser = store->ReadString(section, QStringLiteral("User"), FUser);
     FPassword
         = UnscramblePassword(store->ReadString(section, QStringLiteral("Password"), QString()));

@@ -44,6 +44,11 @@ public:
     static constexpr int ConnectionTimeoutMs = 10000;
     // The most the reply buffer reserves from a reply's Content-Length at once.
     static constexpr qint64 MaxReplyReserve = qint64(256) << 20;
+    // The most a reply may inflate to; the largest real replies stay far below it.
+    static constexpr qint64 DefaultReplyLimit = qint64(1) << 30;
+    // A compressed reply past this many bytes may not inflate more than MaxReplyRatio times.
+    static constexpr qint64 ReplyRatioFloor = qint64(16) << 20;
+    static constexpr qint64 MaxReplyRatio = 400;
 
     explicit TConnection(QObject *iOwner = nullptr);
     ~TConnection() override;
@@ -114,6 +119,29 @@ public:
     const TRecentArray &Recent() const { return FRecent; }
     TConnectionStream *Stream() const { return FStream.get(); }
 
+    // Bytes; a reply that inflates past it is malformed ("ReplyLimit" in MiB in the settings).
+    qint64 ReplyLimit() const { return FReplyLimit; }
+    void SetReplyLimit(qint64 iBytes) { FReplyLimit = iBytes; }
+    // Whether the last failed exchange failed in the transport (no connection, a time-out, a
+    // reset): the server is gone, not refusing.
+    bool TransportFailed() const { return FTransportFailed; }
+
+    // While one is alive, a transport failure is kept: every later Send fails at once with the
+    // same text instead of waiting for the gone server again (a refresh walk, a save of many
+    // cells). Failure() is the kept text, empty when the server answered throughout.
+    class TTransportFailureScope
+    {
+    public:
+        explicit TTransportFailureScope(TConnection *iConnection);
+        ~TTransportFailureScope();
+        TTransportFailureScope(const TTransportFailureScope &) = delete;
+        TTransportFailureScope &operator=(const TTransportFailureScope &) = delete;
+        QString Failure() const;
+
+    private:
+        TConnection *FConnection;
+    };
+
     // The HTTP client's time-outs in milliseconds.
     int SendTimeoutMs() const { return FSendTimeout; }
     int ResponseTimeoutMs() const { return FResponseTimeout; }
@@ -140,6 +168,8 @@ private:
                   QString &iError);
     bool Post(const QByteArray &iBody, QString &iError);
     static size_t WriteReply(char *iData, size_t iSize, size_t iCount, void *iConnection);
+    // False, with FReplyRefusal, when a reply growing to iAfter bytes passes a limit.
+    bool CheckReplySize(qint64 iBefore, qint64 iAfter);
     // Sizes the reply buffer once from the reply's Content-Length (capped).
     void ReserveReply();
 
@@ -163,6 +193,11 @@ private:
     QReadWriteLock FLock;
     int FSendTimeout = 300000;
     int FResponseTimeout = 300000;
+    qint64 FReplyLimit = DefaultReplyLimit;
+    QString FReplyRefusal; // why WriteReply stopped the reply
+    bool FTransportFailed = false;
+    int FFailureScopes = 0;
+    QString FKeptFailure; // the transport failure kept while FFailureScopes > 0
     CURL *FCurl = nullptr; // Owned; kept so that the server connection is reused.
     curl_slist *FHeaders = nullptr; // Owned.
     QByteArray FCurlUrl; // as last set on FCurl

@@ -31,6 +31,8 @@
 #include "workspace/WorkspaceList.h"
 
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QStringList>
 
@@ -449,6 +451,64 @@ TEST_F(TRefreshTest, StackedConsolidationsRenderLowerFirstAndTheUpperBlockPushes
     RefreshWorkbookCells(QStringLiteral("Test"));
     EXPECT_EQ(SheetSnapshot(sheet.Get()), after);
     EXPECT_EQ(Requests(), QList<QStringList>());
+}
+
+// Four markers in one row, rendered once; then every consolidation runs again (as Recalc
+// does) against a server that stalls or refuses.
+TEST_F(TRefreshTest, AGoneServerCostsOneTimeOutPerWalkARefusalOnlyItsMarker)
+{
+    ASSERT_NO_FATAL_FAILURE(Logon());
+    const TComPtr<IWorksheet> sheet = Sheet(NewBook());
+    const char *markers[] = { "B3", "H3", "N3", "T3" };
+    const char *under[] = { "B4", "H4", "N4", "T4" };
+    for (int i = 0; i < 4; ++i)
+        Put(sheet,
+            markers[i],
+            i == 2 ? QStringLiteral("<<Consolidate#Sales=PlanRecords>>")
+                   : QStringLiteral("<<Consolidate#Sales=SalesByRegion>>"));
+    RefreshWorkbookCells(QStringLiteral("Test"));
+    ASSERT_EQ(At(sheet, "B4").toString(), QStringLiteral("Region"));
+    const int timeout = AddinConnection->Timeout();
+    AddinConnection->SetTimeout(1);
+    const auto walkAgain = [&] {
+        OpenWorkspaces->Disconnect();
+        EXPECT_TRUE(FServer->ClearLog());
+        TModalResponderGuard guard([](QDialog *) { return int(QDialog::Rejected); });
+        RefreshWorkbookCells(QStringLiteral("Test"));
+        QStringList messages;
+        for (const TModalRecord &record : guard.Shown())
+            messages << record.FormName + u' ' + record.Text;
+        return messages;
+    };
+
+    // Stalled: the first request waits out the time-out, nothing more is sent, every marker
+    // shows the time-out, and one message says it.
+    ASSERT_TRUE(FServer->AddRule({ { "Stall", true } }));
+    QStringList messages = walkAgain();
+    QJsonObject stalled;
+    QString error;
+    ASSERT_TRUE(FServer->Control(QStringLiteral("stalled"), { { "Count", 1 }, { "TimeoutMs", 0 } },
+                                 stalled, error));
+    EXPECT_EQ(stalled.value("Count").toInt(), 1) << "one request reached the server";
+    const QString first = At(sheet, under[3]).toString();
+    EXPECT_TRUE(first.startsWith(u'#') && first.contains(u"imed out")) << first.toStdString();
+    for (const char *cell : under)
+        EXPECT_EQ(At(sheet, cell).toString(), first) << cell;
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages.front(), QStringLiteral("WinMessageDialogForm ") + first.mid(1));
+    ASSERT_TRUE(FServer->ReleaseStalled());
+    ASSERT_TRUE(FServer->ClearRules());
+
+    // A refusal is the server's answer about one marker: the others render, no message.
+    ASSERT_TRUE(FServer->AddRule({ { "Key", "TABLE" },
+                                   { "Value", "[Plan]" },
+                                   { "Refuse", QJsonArray { "Error: Not today." } } }));
+    messages = walkAgain();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(At(sheet, "N4").toString(), QStringLiteral("#Error: Not today."));
+    for (const char *cell : { "B4", "H4", "T4" })
+        EXPECT_EQ(At(sheet, cell).toString(), QStringLiteral("Region")) << cell;
+    AddinConnection->SetTimeout(timeout);
 }
 
 TEST_F(TRefreshTest, SelectionMovesToA1OnlyWhenTheActiveSheetHoldsAShape)

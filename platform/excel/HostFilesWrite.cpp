@@ -12,8 +12,10 @@
 #include <QUuid>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,6 +59,11 @@ std::string Utf8(const QString &iText)
     return iText.toStdString();
 }
 
+QString SaveError(const QString &iReason)
+{
+    return QStringLiteral("The workbook cannot be saved: %1.").arg(iReason);
+}
+
 class TWorkbookWriter
 {
 public:
@@ -75,6 +82,9 @@ public:
     {
         lxw_workbook_options options {};
         options.use_zip64 = LXW_FALSE;
+        // The parts' temporary files go where the file goes: a full disk shows in the check.
+        FTemporaryFolder = QFile::encodeName(QFileInfo(FFile).absolutePath()).toStdString();
+        options.tmpdir = const_cast<char *>(FTemporaryFolder.c_str());
         FBook = workbook_new_opt(QFile::encodeName(FFile).constData(), &options);
         if (!FBook)
             throw TExcelError(QStringLiteral("The file \"%1\" cannot be created.").arg(FFile));
@@ -98,10 +108,7 @@ private:
         if (iError == LXW_NO_ERROR)
             return;
         const QString reason = QString::fromUtf8(lxw_strerror(iError));
-        throw TExcelError(
-            iWhere.isEmpty()
-                ? QStringLiteral("The workbook cannot be saved: %1.").arg(reason)
-                : QStringLiteral("The workbook cannot be saved: %1: %2.").arg(iWhere, reason));
+        throw TExcelError(SaveError(iWhere.isEmpty() ? reason : iWhere + QStringLiteral(": ") + reason));
     }
 
     lxw_format *Format(quint32 iIndex)
@@ -291,11 +298,115 @@ private:
 
     THostWorkbook &FWorkbook;
     QString FFile;
+    std::string FTemporaryFolder;
     lxw_workbook *FBook = nullptr;
     std::vector<lxw_format *> FFormats; // by the pool's index; made when first used
 };
 
-// The file, written beside iFile first: a failed save leaves iFile as it was.
+QString CutPart(const QString &iPart)
+{
+    return SaveError(QStringLiteral("the part \"%1\" was not written whole (is the disk full?)")
+                         .arg(iPart));
+}
+
+bool IsXmlSpace(char iChar)
+{
+    return iChar == ' ' || iChar == '\n' || iChar == '\r' || iChar == '\t';
+}
+
+// Whether an XML part ends with its root element's end: a part cut while it was written
+// does not. iHead is the part's start, iTail its last bytes, iSize its whole size.
+bool EndsWithItsRoot(const QByteArray &iHead, const QByteArray &iTail, qint64 iSize)
+{
+    qsizetype at = 0;
+    for (;;) {
+        at = iHead.indexOf('<', at);
+        if (at < 0 || at + 1 >= iHead.size())
+            return false;
+        const char next = iHead[at + 1];
+        if (next != '?' && next != '!')
+            break;
+        const qsizetype end = iHead.indexOf('>', at);
+        if (end < 0)
+            return false;
+        at = end + 1;
+    }
+    qsizetype nameEnd = at + 1;
+    while (nameEnd < iHead.size() && !IsXmlSpace(iHead[nameEnd]) && iHead[nameEnd] != '>'
+           && iHead[nameEnd] != '/')
+        ++nameEnd;
+    const QByteArray name = iHead.mid(at + 1, nameEnd - at - 1);
+    qsizetype tailEnd = iTail.size();
+    while (tailEnd > 0 && IsXmlSpace(iTail[tailEnd - 1]))
+        --tailEnd;
+    const QByteArray tail = iTail.left(tailEnd);
+    if (tail.endsWith("</" + name + '>'))
+        return true;
+    // A root with nothing inside: "<name .../>" ends the part.
+    const qsizetype close = iHead.indexOf('>', nameEnd);
+    return close > 0 && iHead[close - 1] == '/'
+        && iSize - (iTail.size() - tailEnd) == qint64(close) + 1;
+}
+
+// The finished file read back before it replaces anything: its zip directory, and each XML
+// part's end. The writer zips whatever its temporary parts hold, so a part cut by a full disk
+// makes a whole zip with matching checksums; only the part's end tells.
+void CheckWrittenFile(const QString &iFile)
+{
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(iFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw TExcelError(
+            SaveError(QStringLiteral("the file written does not read back (%1)").arg(reason)));
+    }
+    struct TClose
+    {
+        zip_t *Zip;
+        ~TClose() { zip_discard(Zip); }
+    } closeZip { zip };
+    constexpr qsizetype HeadBytes = 4096;
+    constexpr qsizetype TailBytes = 256;
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const QString part = QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+        if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
+            continue;
+        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!file)
+            throw TExcelError(CutPart(part));
+        struct TCloseFile
+        {
+            zip_file_t *File;
+            ~TCloseFile() { zip_fclose(File); }
+        } closeFile { file };
+        QByteArray head;
+        QByteArray tail;
+        qint64 size = 0;
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+            if (got < 0)
+                throw TExcelError(CutPart(part));
+            if (got == 0)
+                break;
+            size += got;
+            if (head.size() < HeadBytes)
+                head.append(buffer, std::min<qsizetype>(HeadBytes - head.size(), got));
+            if (got >= TailBytes)
+                tail = QByteArray(buffer + got - TailBytes, TailBytes);
+            else
+                tail = (tail + QByteArray(buffer, got)).right(TailBytes);
+        }
+        if (!EndsWithItsRoot(head, tail, size))
+            throw TExcelError(CutPart(part));
+    }
+}
+
+// The file, written beside iFile first and checked: a failed save leaves iFile as it was.
 void WriteFile(THostWorkbook &iWorkbook, const QString &iFile)
 {
     if (iFile.isEmpty())
@@ -307,6 +418,7 @@ void WriteFile(THostWorkbook &iWorkbook, const QString &iFile)
         QStringLiteral(".~%1.xlsx").arg(QUuid::createUuid().toString(QUuid::Id128)));
     try {
         TWorkbookWriter(iWorkbook, temporary).Write();
+        CheckWrittenFile(temporary);
     } catch (...) {
         QFile::remove(temporary);
         throw;

@@ -59,6 +59,16 @@ QMessageBox::StandardButton AskSaveChanges(QWidget *iParent, const QString &iNam
     return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
 }
 
+// A file the host could not open or save: the reason in the status bar and in a message box.
+void ShowFileFailure(QMainWindow *iWindow, const QString &iMessage)
+{
+    iWindow->statusBar()->showMessage(iMessage);
+    QMessageBox box(QMessageBox::Warning, iWindow->windowTitle(), iMessage, QMessageBox::Ok, iWindow);
+    box.setObjectName(QStringLiteral("FileFailureMessage"));
+    box.button(QMessageBox::Ok)->setObjectName(QStringLiteral("ButtonOk"));
+    ExecModal(&box);
+}
+
 } // namespace
 
 THostWindow::THostWindow(THostWindowSet &iSet, THostWorkbook *iWorkbook)
@@ -178,7 +188,7 @@ void THostWindow::BuildMenus()
             this, text("Open"), OpenFolder(), text("Workbooks (*.xlsx)"));
         QString error;
         if (!name.isEmpty() && !FSet.OpenFile(name, &error))
-            Report(error);
+            ShowFileFailure(this, error);
     });
     file->addAction(text("&Save"), QKeySequence::Save, this, [this] { SaveWorkbook(false); });
     file->addAction(text("Save &As..."), this, [this] { SaveWorkbook(true); });
@@ -494,7 +504,7 @@ bool THostWindow::SaveWorkbook(bool iAskName)
         else
             FWorkbook->SaveAs(name);
     } catch (const std::exception &iError) {
-        Report(QString::fromUtf8(iError.what()));
+        ShowFileFailure(this, QString::fromUtf8(iError.what()));
         return false;
     }
     setWindowTitle(FWorkbook->Name());
@@ -716,7 +726,7 @@ void THostWindowSet::ShowEmptyWindow()
             window, text("Open"), QString(), text("Workbooks (*.xlsx)"));
         QString error;
         if (!name.isEmpty() && !OpenFile(name, &error))
-            window->statusBar()->showMessage(error);
+            ShowFileFailure(window, error);
     });
     file->addSeparator();
     file->addAction(text("E&xit"), QKeySequence::Quit, window, [this] { Exit(); })

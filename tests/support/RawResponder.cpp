@@ -96,12 +96,18 @@ void TRawResponder::Answer(int iSocket)
         linger reset { 1, 0 };
         setsockopt(iSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     } else {
+        const bool whole = FFault == TFault::GzipReply;
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                "Content-Length: "
+            + QByteArray(whole ? "Content-Encoding: gzip\r\n" : "") + "Content-Length: "
             + QByteArray::number(FReply.size()) + "\r\nConnection: close\r\n\r\n";
-        const QByteArray sent = head + FReply.left(FReply.size() / 2);
-        [[maybe_unused]] const ssize_t n
-            = ::send(iSocket, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL);
+        const QByteArray sent = head + (whole ? FReply : FReply.left(FReply.size() / 2));
+        for (qsizetype at = 0; at < sent.size();) {
+            const ssize_t n = ::send(
+                iSocket, sent.constData() + at, size_t(sent.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            at += n;
+        }
         ::shutdown(iSocket, SHUT_WR);
     }
     ::close(iSocket);

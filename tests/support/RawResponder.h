@@ -9,11 +9,12 @@
 // Connection faults that an HTTP library will not make on purpose: a tiny server on a free
 // loopback port that reads each request whole (headers and Content-Length body) and then
 // either resets the connection or sends the status line, the headers and half of iReply's
-// bytes (announced with the full Content-Length) and closes.
+// bytes (announced with the full Content-Length) and closes; or sends iReply whole as a gzip
+// body ("Content-Encoding: gzip").
 class TRawResponder
 {
 public:
-    enum class TFault { ResetAfterRequest, CloseAfterHalfReply };
+    enum class TFault { ResetAfterRequest, CloseAfterHalfReply, GzipReply };
 
     TRawResponder() = default;
     ~TRawResponder();

@@ -7,8 +7,10 @@
 #include "core/logic/UtilReplyWriter.h"
 #include "tests/support/SuiteServer.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/RawResponder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,6 +22,8 @@
 #include <unistd.h>
 
 #include <atomic>
+
+#include <zlib.h>
 #include <thread>
 
 namespace {
@@ -43,6 +47,43 @@ int ClosedPort()
     ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
     ::close(socket);
     return ntohs(address.sin_port);
+}
+
+// iBytes zero bytes as one gzip stream: a thousandth of their size.
+QByteArray GzipOfZeros(qint64 iBytes)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[65536];
+    for (qint64 left = iBytes; left >= 0; left -= zeros.size()) {
+        const bool last = left <= zeros.size();
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(std::min<qint64>(left, zeros.size()));
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// A line of /proc/self/status in KiB: "VmHWM" is the peak resident size so far.
+qint64 ProcessKiB(const char *iName)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(iName) + ':'))
+            return line.mid(qstrlen(iName) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 class ConnectionTest : public TSuiteServerTest<>
@@ -326,6 +367,44 @@ TEST_F(ConnectionTest, CompressedRepliesAreDecoded)
     const QList<QJsonObject> log = Log();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_NE(log.last().value("Reply"), log.last().value("ReplyUncompressed"));
+}
+
+TEST_F(ConnectionTest, ACompressedReplyStopsAtItsLimits)
+{
+    const QByteArray bomb = GzipOfZeros(qint64(512) << 20);
+    ASSERT_LT(bomb.size(), 1 << 20);
+    TRawResponder responder;
+    QString error;
+    ASSERT_TRUE(responder.Start(TRawResponder::TFault::GzipReply, bomb, error)) << error.toStdString();
+    FConnection.SetHost(QStringLiteral("127.0.0.1"));
+    FConnection.SetPort(responder.Port());
+    const struct
+    {
+        qint64 Limit;
+        QString Text;
+    } cases[] = {
+        { TConnection::DefaultReplyLimit,
+          QStringLiteral("the compressed reply inflates more than %1 times.")
+              .arg(TConnection::MaxReplyRatio) },
+        { qint64(4) << 20, QStringLiteral("the reply is larger than the limit of 4194304 bytes.") },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.Limit);
+        FConnection.SetReplyLimit(test.Limit);
+        // "5" resets the peak to the present size.
+        QFile peak(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(peak.open(QIODevice::WriteOnly) && peak.write("5") == 1);
+        peak.close();
+        const qint64 before = ProcessKiB("VmRSS");
+        QStringList input { "SHOW DIMENSIONS" };
+        EXPECT_FALSE(Send(input, false, error));
+        EXPECT_TRUE(error.startsWith(u"Malformed reply at byte ")) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(test.Text)) << error.toStdString();
+        EXPECT_FALSE(FConnection.TransportFailed()) << "the server answered";
+        // Memory bounded by the limits, not by the 512 MiB the reply inflates to.
+        const qint64 bound = std::min(test.Limit, TConnection::ReplyRatioFloor) * 2 + (qint64(32) << 20);
+        EXPECT_LT(ProcessKiB("VmHWM") - before, bound >> 10);
+    }
 }
 
 TEST_F(ConnectionTest, TheHttpStatusIsIgnoredAndRedirectsAreNotFollowed)

@@ -13,7 +13,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <zlib.h>
 
@@ -336,6 +344,154 @@ TEST_F(TFiles, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(file.readAll(), saved);
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
         << "no temporary file left behind";
+}
+
+// ---- saves on a full disk: a file size limit in a child process, its signal ignored so that
+// writes fail as they do on a full disk
+
+QByteArray FileBytes(const QString &iFile)
+{
+    QFile file(iFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The largest part of a zip, uncompressed, from its central directory.
+qint64 LargestPart(const QByteArray &iZip)
+{
+    const qsizetype end = iZip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const auto at32 = [&](qsizetype iAt) {
+        return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(iZip.constData() + iAt));
+    };
+    const auto at16 = [&](qsizetype iAt) {
+        return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(iZip.constData() + iAt));
+    };
+    qint64 largest = 0;
+    qsizetype at = at32(end + 16);
+    for (int i = 0; i < at16(end + 10); ++i) {
+        largest = std::max<qint64>(largest, at32(at + 24));
+        at += 46 + at16(at + 28) + at16(at + 30) + at16(at + 32);
+    }
+    return largest;
+}
+
+// Each of Save, SaveAs to the same name and SaveCopyAs, run in a child process whose files
+// cannot grow past iLimit: what each reported, and Saved after it.
+QStringList SavesUnderLimit(IWorkbook *iBook, const QString &iFile, qint64 iLimit)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return { QStringLiteral("no pipe") };
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(iLimit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::function<void()> saves[] = {
+            [&] { iBook->Save(); },
+            [&] { iBook->SaveAs(iFile); },
+            [&] { iBook->SaveCopyAs(iFile); },
+        };
+        QStringList results;
+        for (const std::function<void()> &save : saves) {
+            QString result;
+            try {
+                save();
+                result = QStringLiteral("saved");
+            } catch (const TExcelError &iError) {
+                result = iError.Message();
+            }
+            results << result + (iBook->Saved() ? QStringLiteral(" | Saved") : QStringLiteral(" | not Saved"));
+        }
+        const QByteArray text = results.join(u'\n').toUtf8();
+        const bool written = write(channel[1], text.constData(), size_t(text.size())) == text.size();
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return { QStringLiteral("the child ended with status %1").arg(status) };
+    return QString::fromUtf8(text).split(u'\n');
+}
+
+TEST_F(TFiles, ASaveOnAFullDiskThrowsAndKeepsTheOldFile)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Rows; // numbers in column A, saved first
+        std::function<void()> Fill; // what is added after the first save
+        std::function<qint64(qint64 iOld, const QByteArray &iWhole)> Limit;
+    };
+    QRandomGenerator random(80);
+    const auto randomText = [&] {
+        QString text;
+        for (int i = 0; i < 24; ++i)
+            text += QChar(u'A' + random.bounded(26));
+        return text;
+    };
+    const TCase cases[] = {
+        // Parts far larger than the limit, the zip of the cut parts well under it.
+        { "a part cut",
+          20000,
+          [&] {
+              QVariantList rows;
+              for (int r = 0; r < 20000; ++r)
+                  rows << QVariant(QVariantList { randomText(), randomText(), randomText() });
+              Sheet->Range(QStringLiteral("B1:D20000"))->SetValue(rows);
+          },
+          [](qint64 iOld, const QByteArray &) { return iOld + 4096; } },
+        // Many small parts: every part fits, the zip does not.
+        { "the zip cut",
+          50,
+          [&] {
+              for (int c = 0; c < 300; ++c)
+                  App->HostWorkbooks().back()->Sheets().front()->AddChart(1 + (c % 30) * 16, 8 + (c / 30) * 8)
+                      ->Chart()->SetSourceData(Sheet->Range(QStringLiteral("A1:A50")).Get(), xlColumns);
+          },
+          [](qint64, const QByteArray &iWhole) {
+              const qint64 largest = LargestPart(iWhole);
+              EXPECT_GT(iWhole.size(), largest + 8192) << "the fixture's zip outgrows its parts";
+              return (largest + iWhole.size()) / 2;
+          } },
+    };
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(test.Name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("Keep.xlsx"));
+        Book = App->Workbooks()->Add();
+        Sheet = Book->ActiveSheet();
+        QVariantList rows;
+        for (int r = 0; r < test.Rows; ++r)
+            rows << QVariant(QVariantList { double(r) * 1.5 });
+        Sheet->Range(QStringLiteral("A1:A%1").arg(test.Rows))->SetValue(rows);
+        Book->SaveAs(file);
+        const QByteArray old = FileBytes(file);
+        test.Fill();
+        QTemporaryDir other;
+        Book->SaveCopyAs(other.filePath(QStringLiteral("Whole.xlsx")));
+        const qint64 limit = test.Limit(old.size(), FileBytes(other.filePath(QStringLiteral("Whole.xlsx"))));
+        ASSERT_FALSE(Book->Saved());
+
+        const QStringList results = SavesUnderLimit(Book.Get(), file, limit);
+        ASSERT_EQ(results.size(), 3) << results.join(u'\n').toStdString();
+        for (const QString &result : results) {
+            EXPECT_TRUE(result.startsWith(u"The workbook cannot be saved: ")) << result.toStdString();
+            EXPECT_TRUE(result.endsWith(u" | not Saved")) << result.toStdString();
+        }
+        EXPECT_EQ(FileBytes(file), old) << "the old file, byte for byte";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Keep.xlsx" })
+            << "no temporary file left behind";
+        Book->Close();
+    }
 }
 
 class TOpenRecorder : public IApplicationEvents

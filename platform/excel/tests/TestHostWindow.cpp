@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QStatusBar>
 #include <QTableView>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -331,6 +332,29 @@ TEST_F(THostWindowTest, ClosingAsksOnlyWhenNotSaved)
     THostWindow *reopened = Set.OpenFile(dir.filePath(QStringLiteral("kept.xlsx")));
     ASSERT_TRUE(reopened);
     EXPECT_EQ(Cell("A1")->Value(), QVariant(1.0));
+}
+
+// A save that fails says why in a message box and the status bar, and keeps the file.
+TEST_F(THostWindowTest, AFailedSaveShowsItsReasonInAMessageBox)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kept.xlsx"));
+    Window->Workbook()->SaveAs(file);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    Cell("A2")->SetValue(QString(40000, u'x')); // longer than a file holds
+    TModalResponderGuard guard(ModalClick(QStringLiteral("ButtonOk")));
+    EXPECT_FALSE(Window->SaveWorkbook(false));
+    ASSERT_EQ(guard.Shown().size(), 1);
+    EXPECT_EQ(guard.Shown().at(0).FormName, QStringLiteral("FileFailureMessage"));
+    EXPECT_TRUE(guard.Shown().at(0).Text.startsWith(u"The workbook cannot be saved: "))
+        << guard.Shown().at(0).Text.toStdString();
+    EXPECT_EQ(Window->statusBar()->currentMessage(), guard.Shown().at(0).Text);
+    EXPECT_FALSE(Window->Workbook()->Saved());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
 }
 
 TEST_F(THostWindowTest, ExitClosesEveryUnsavedWorkbookInOrder)
