@@ -13,6 +13,7 @@
 #include "excel/tests/support/HostedAddin.h"
 #include "platform/excel/HostModel.h"
 #include "platform/excel/HostWindow.h"
+#include "platform/excel/tests/support/PaintedCells.h"
 #include "platform/grid/GridView.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/SuiteServer.h"
@@ -29,22 +30,6 @@
 #include <functional>
 
 namespace {
-
-// Notes the text of every cell the grid paints, by address.
-class TPaintedCells final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *iPainter,
-               const QStyleOptionViewItem &iOption,
-               const QModelIndex &iIndex) const override
-    {
-        Painted.insert(ColumnLetters(iIndex.column() + 1) + QString::number(iIndex.row() + 1),
-                       iIndex.data().toString());
-        QStyledItemDelegate::paint(iPainter, iOption, iIndex);
-    }
-    mutable QMap<QString, QString> Painted;
-};
 
 class TAddinRepaintTest : public TSuiteServerTest<THostedAddinTest>
 {

@@ -5,6 +5,7 @@
 
 #include "platform/excel/HostSheetView.h"
 #include "platform/excel/HostWindow.h"
+#include "platform/excel/tests/support/PaintedCells.h"
 #include "platform/widgets/UtilModal.h"
 
 #include <QBrush>
@@ -427,31 +428,11 @@ TEST_F(THostWindowTest, WindowsFollowTheObjectModel)
 
 } // namespace
 
-namespace {
-
-// Counts the grid's paints and notes the texts painted, by address.
-class TPaintProbe final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *iPainter,
-               const QStyleOptionViewItem &iOption,
-               const QModelIndex &iIndex) const override
-    {
-        Painted.insert(ColumnLetters(iIndex.column() + 1) + QString::number(iIndex.row() + 1),
-                       iIndex.data().toString());
-        QStyledItemDelegate::paint(iPainter, iOption, iIndex);
-    }
-    mutable QMap<QString, QString> Painted;
-};
-
-} // namespace
-
 // Writes while ScreenUpdating is off paint nothing; turning it on repaints at once, the rows the
 // writes hid included; writes while it is on repaint by themselves.
 TEST_F(THostWindowTest, ScreenUpdatingRepaintsWhenItTurnsOn)
 {
-    auto *probe = new TPaintProbe(Window->Grid());
+    auto *probe = new TPaintedCells(Window->Grid());
     Window->Grid()->setItemDelegate(probe);
     const auto settle = [this] {
         for (int round = 0; round < 50 && !Window->windowHandle()->isExposed(); ++round)
